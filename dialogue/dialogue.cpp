@@ -1,0 +1,5 @@
+#include "dialogue/dialogue.h"
+
+#include <iostream>
+
+void runMainMenu(Series& /*series*/) { std::cout << "Goodbye!"; }

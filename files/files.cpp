@@ -1,0 +1,95 @@
+#include "files/files.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <ios>
+#include <iostream>
+#include <new>
+#include <system_error>
+
+#include "files/tokens.h"
+
+namespace {
+
+// Opens `path` and says on standard output whether it was found.
+bool openSeriesFile(const std::string& path, std::ifstream& file) {
+  file.open(path);
+  std::error_code error;
+  // A directory opens like a file on some systems, but holds no series.
+  if (!file.is_open() || std::filesystem::is_directory(path, error)) {
+    std::cout << "File not found! \"" << path << "\"\n\n";
+    return false;
+  }
+  std::cout << '"' << path << "\" loaded.\n";
+  return true;
+}
+
+// Reserves room for as many values as a file of this size can hold, one digit and one separator
+// each, so that the series never regrows while it is read. Pages that no value reaches are
+// never touched, so the unused part costs address space only. Without a size, or without the
+// address space, the series grows as it goes.
+void reserveForFile(const std::string& path, Series& series) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size / 2 >= series.max_size()) return;
+  try {
+    series.reserve(static_cast<std::size_t>(size / 2 + 1));
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+// Empties the series, has `fill` read the file into it and prints the verdict. A series that
+// cannot be read whole gets a message of its own instead, and its memory is given back so that
+// the dialogue can go on.
+template <typename Fill>
+void fillAndJudge(Series& series, Fill fill) {
+  const char* failure = nullptr;
+  try {
+    series.clear();
+    fill();
+  } catch (const std::bad_alloc&) {
+    failure = "Not enough memory for this series!";
+  } catch (const std::ios_base::failure&) {
+    failure = "The file could not be read to its end!";
+  }
+  if (failure != nullptr) {
+    series = Series();
+    std::cout << failure << "\n\n";
+    return;
+  }
+  printVerdict(isMonotonicallyIncreasing(series), series);
+}
+
+}  // namespace
+
+std::string seriesFilePath(const std::string& name) { return "input/" + name + ".txt"; }
+
+void loadFlatFile(const std::string& name, Series& series) {
+  const std::string path = seriesFilePath(name);
+  std::ifstream file;
+  if (!openSeriesFile(path, file)) return;
+  fillAndJudge(series, [&] {
+    reserveForFile(path, series);
+    appendTokenValues(*file.rdbuf(), series);
+  });
+}
+
+void loadFormattedFile(const std::string& name, Series& series) {
+  const std::string path = seriesFilePath(name);
+  std::ifstream file;
+  if (!openSeriesFile(path, file)) return;
+  std::int32_t count = 0;
+  // A stream read of an int is exactly the count's syntax, and fails outside the 32-bit range.
+  if (!(file >> count) || count < 0) {
+    std::cout << "The file does not begin with a valid number of elements!\n\n";
+    return;
+  }
+  fillAndJudge(series, [&] {
+    const auto size = static_cast<std::size_t>(count);
+    series.reserve(size);
+    appendTokenValues(*file.rdbuf(), series, size);
+    series.resize(size, series.empty() ? 0 : series.back());
+  });
+}

@@ -1,0 +1,114 @@
+#include "files/tokens.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <ios>
+#include <memory>
+
+namespace {
+
+// Where a token stands when a block ends inside it; the next block resumes there.
+enum class Phase { between, digits, rest };
+
+// Any magnitude from 2^31 on is out of range for both signs, so the digit run is cut there and
+// neither the arithmetic below nor the conversion can overflow, however many digits follow.
+constexpr std::uint64_t saturated = std::uint64_t{1} << 31;
+
+constexpr std::array<std::uint64_t, 9> powersOfTen = {
+    1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
+
+constexpr std::uint64_t eachByte(std::uint8_t value) { return 0x0101010101010101 * value; }
+
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::int32_t tokenValue(bool negative, std::uint64_t magnitude) {
+  const auto value = static_cast<std::int64_t>(magnitude);
+  return static_cast<std::int32_t>(negative ? -value : std::min<std::int64_t>(value, INT32_MAX));
+}
+
+// The number that the eight digit values in `digits` spell, the first digit in the lowest byte.
+std::uint64_t eightDigitsValue(std::uint64_t digits) {
+  digits = digits * 10 + (digits >> 8);
+  return (((digits & 0x000000FF000000FF) * (100 + (1'000'000ULL << 32))) +
+          (((digits >> 16) & 0x000000FF000000FF) * (1 + (10'000ULL << 32)))) >>
+         32;
+}
+
+// Adds the digits at `p` to `magnitude`, eight at a time while eight bytes remain, and returns
+// the position of the first byte that is not a digit, or `end`.
+const char* scanDigits(const char* p, const char* end, std::uint64_t& magnitude) {
+  while (end - p >= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    const std::uint64_t digits = word ^ eachByte('0');
+    // A byte's top bit ends up set unless its digit value is below ten. A carry out of a byte
+    // that is no digit only spoils the bytes after it, which are not used.
+    const std::uint64_t nonDigits = ((digits + eachByte(0x76)) | digits) & eachByte(0x80);
+    const int count = std::countr_zero(nonDigits) / 8;
+    if (count == 8) {
+      magnitude = std::min(magnitude * powersOfTen[8] + eightDigitsValue(digits), saturated);
+      p += 8;
+      continue;
+    }
+    if (count > 0) {
+      // Shifting the digits to the top fills the low bytes with leading zeros.
+      const std::uint64_t value = eightDigitsValue(digits << (64 - 8 * count));
+      magnitude = std::min(magnitude * powersOfTen[count] + value, saturated);
+    }
+    return p + count;
+  }
+  for (; p != end && isDigit(*p); ++p) {
+    magnitude = std::min(magnitude * 10 + static_cast<std::uint64_t>(*p - '0'), saturated);
+  }
+  return p;
+}
+
+}  // namespace
+
+std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t limit,
+                              std::size_t blockSize) {
+  std::size_t count = 0;
+  if (limit == 0) return count;
+  blockSize = std::max<std::size_t>(blockSize, 1);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(blockSize);
+  Phase phase = Phase::between;
+  bool negative = false;
+  std::uint64_t magnitude = 0;
+  for (;;) {
+    const std::streamsize received =
+        in.sgetn(buffer.get(), static_cast<std::streamsize>(blockSize));
+    if (received <= 0) break;
+    const char* p = buffer.get();
+    const char* const end = p + received;
+    while (p != end) {
+      if (phase == Phase::between) {
+        while (p != end && isSpace(*p)) ++p;
+        if (p == end) break;
+        negative = *p == '-';
+        if (negative || *p == '+') ++p;
+        magnitude = 0;
+        phase = Phase::digits;
+      }
+      if (phase == Phase::digits) {
+        p = scanDigits(p, end, magnitude);
+        if (p == end) break;
+        phase = Phase::rest;
+      }
+      while (p != end && !isSpace(*p)) ++p;
+      if (p == end) break;
+      series.push_back(tokenValue(negative, magnitude));
+      if (++count == limit) return count;
+      phase = Phase::between;
+    }
+  }
+  if (phase != Phase::between) {
+    series.push_back(tokenValue(negative, magnitude));
+    ++count;
+  }
+  return count;
+}

@@ -1,0 +1,123 @@
+#include "files/tokens.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "gtest/gtest.h"
+
+namespace {
+
+Series valuesOf(const std::string& text, std::size_t blockSize = defaultBlockSize,
+                std::size_t limit = std::numeric_limits<std::size_t>::max()) {
+  std::stringbuf in(text);
+  Series series;
+  const std::size_t count = appendTokenValues(in, series, limit, blockSize);
+  EXPECT_EQ(count, series.size());
+  return series;
+}
+
+// The token rule spelled out plainly, one token at a time, to check the fast scanner against.
+Series referenceValuesOf(const std::string& text) {
+  std::istringstream in(text);
+  Series series;
+  for (std::string token; in >> token;) {
+    std::size_t i = 0;
+    const bool negative = token[0] == '-';
+    if (token[0] == '-' || token[0] == '+') ++i;
+    std::int64_t magnitude = 0;
+    for (; i < token.size() && std::isdigit(static_cast<unsigned char>(token[i])) != 0; ++i) {
+      magnitude = std::min<std::int64_t>(magnitude * 10 + (token[i] - '0'), 1LL << 31);
+    }
+    const std::int64_t value = negative ? -magnitude : std::min<std::int64_t>(magnitude, INT32_MAX);
+    series.push_back(static_cast<std::int32_t>(value));
+  }
+  return series;
+}
+
+TEST(AppendTokenValues, TakesTheLeadingNumberOfEachToken) {
+  const struct {
+    const char* token;
+    std::int32_t expected;
+  } cases[] = {
+      {"0", 0},
+      {"42", 42},
+      {"-17", -17},
+      {"+5", 5},
+      {"007", 7},
+      {"-0", 0},
+      {"12abc", 12},
+      {"3.9", 3},
+      {"1e3", 1},
+      {"0x1F", 0},
+      {"1,000", 1},
+      {"abc", 0},
+      {"-", 0},
+      {"+", 0},
+      {"--5", 0},
+      {"+-5", 0},
+      {"5-", 5},
+      {"\xEF\xBB\xBF"
+       "7",
+       0},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"2147483648", 2147483647},
+      {"-2147483649", -2147483647 - 1},
+      {"99999999999", 2147483647},
+      {"-99999999999", -2147483647 - 1},
+      {"000000000000000000000000000123", 123},
+      {"123456789012345678901234567890", 2147483647},
+      {"12345678", 12345678},
+      {"123456789", 123456789},
+      {"1234567x9", 1234567},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.token);
+    EXPECT_EQ(valuesOf(c.token), Series{c.expected});
+  }
+}
+
+TEST(AppendTokenValues, SeparatesTokensByEveryKindOfWhitespace) {
+  EXPECT_EQ(valuesOf("1 2\t3\n4\r\n5\v6\f7"), (Series{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(valuesOf("\n\n  8  \n\n"), Series{8});
+  EXPECT_EQ(valuesOf("5 x 7"), (Series{5, 0, 7}));
+  EXPECT_EQ(valuesOf(""), Series{});
+  EXPECT_EQ(valuesOf(" \t\r\n "), Series{});
+}
+
+TEST(AppendTokenValues, StopsAtTheLimit) {
+  EXPECT_EQ(valuesOf("10 20 30 40", defaultBlockSize, 3), (Series{10, 20, 30}));
+  EXPECT_EQ(valuesOf("10 20", defaultBlockSize, 0), Series{});
+  EXPECT_EQ(valuesOf("10 20", 1, 5), (Series{10, 20}));
+}
+
+TEST(AppendTokenValues, AppendsToWhatTheSeriesHolds) {
+  std::stringbuf in("3 4");
+  Series series{1, 2};
+  appendTokenValues(in, series);
+  EXPECT_EQ(series, (Series{1, 2, 3, 4}));
+}
+
+TEST(AppendTokenValues, ReadsTokensSplitAcrossBlocksAsOne) {
+  std::string awkward =
+      "  -2147483648 2147483647\r\n+0012345678901 12345678 -9x8 abc - + 1e3 3.9\t\t\n"
+      "\xEF\xBB\xBF"
+      "5 99999999999999999999 -000000000000000000042 1234567890123456789x 7";
+  std::mt19937 random(2024);
+  std::uniform_int_distribution<int> digits(0, 9);
+  for (int i = 0; i < 300; ++i) {
+    awkward += (i % 7 == 0 ? " -" : " ") + std::to_string(random());
+    if (i % 11 == 0) awkward += std::to_string(digits(random)) + "z";
+  }
+  const Series expected = referenceValuesOf(awkward);
+  for (const std::size_t blockSize : {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 64, 4096}) {
+    SCOPED_TRACE(blockSize);
+    EXPECT_EQ(valuesOf(awkward, blockSize), expected);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The program started with a series name: it reads input/<name>.txt as a flat file, prints the
+// verdict and ends, whatever standard input holds.
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/program.h"
+
+namespace {
+
+const std::string yes = "Yes, the entire series is monotonically increasing. ( Your input was: ";
+const std::string no = "No, the series is not monotonically increasing. ( Your input was: ";
+
+std::string loaded(const std::string& path) { return "\"" + path + "\" loaded.\n"; }
+
+struct Transcript {
+  const char* name;
+  std::vector<WorkingFile> files;
+  std::vector<std::string> arguments;
+  std::string expected;
+};
+
+void PrintTo(const Transcript& transcript, std::ostream* out) { *out << transcript.name; }
+
+class ArgumentMode : public ::testing::TestWithParam<Transcript> {};
+
+TEST_P(ArgumentMode, PrintsExactlyTheReport) {
+  const Transcript& transcript = GetParam();
+  // Menu answers on standard input must be left alone.
+  const Outcome outcome = runProgram(transcript.files, transcript.arguments, "1\n2\n3\n");
+  EXPECT_EQ(outcome.output, transcript.expected);
+  EXPECT_EQ(outcome.status, 0);
+}
+
+const Transcript transcripts[] = {
+    {"Increasing",
+     {{"input/a2.txt", "1 5 9\n"}},
+     {"a2"},
+     loaded("input/a2.txt") + yes + "[1, 5, 9] )\n\n"},
+    {"EqualNeighbours",
+     {{"input/a2.txt", "1 2 2"}},
+     {"a2"},
+     loaded("input/a2.txt") + no + "[1, 2, 2] )\n\n"},
+    {"Abbreviated",
+     {{"input/long.txt", "2 4 6 8 10 12 14 16 18 20 22 24 26 25"}},
+     {"long"},
+     loaded("input/long.txt") + no + "[2, 4, 6, 8, 10, 12, 14, ... 24, 26, 25] )\n\n"},
+    {"NotFound", {{"input/a2.txt", "1"}}, {"a3"}, "File not found! \"input/a3.txt\"\n\n"},
+    {"NoInputFolder", {}, {"a2"}, "File not found! \"input/a2.txt\"\n\n"},
+    {"Directory", {{"input/a2.txt/", ""}}, {"a2"}, "File not found! \"input/a2.txt\"\n\n"},
+    {"EmptyFile", {{"input/e.txt", ""}}, {"e"}, loaded("input/e.txt") + yes + "[] )\n\n"},
+    {"WhitespaceOnly",
+     {{"input/w.txt", " \t\r\n\n \v\f"}},
+     {"w"},
+     loaded("input/w.txt") + yes + "[] )\n\n"},
+    {"CrLfAndTabs",
+     {{"input/d.txt", "\t-3\r\n\r\n-1\t\t0\r\n4\r\n"}},
+     {"d"},
+     loaded("input/d.txt") + yes + "[-3, -1, 0, 4] )\n\n"},
+    {"ByteOrderMark",
+     {{"input/bom.txt",
+       "\xEF\xBB\xBF"
+       "5 6 7\n"}},
+     {"bom"},
+     loaded("input/bom.txt") + yes + "[0, 6, 7] )\n\n"},
+    {"JunkTokens",
+     {{"input/j.txt", "5 x 7 12abc 3.9 1e3 - +8 007"}},
+     {"j"},
+     loaded("input/j.txt") + no + "[5, 0, 7, 12, 3, 1, 0, 8, 7] )\n\n"},
+    {"Saturation",
+     {{"input/s.txt", "-99999999999 -2147483648 2147483647 99999999999"}},
+     {"s"},
+     loaded("input/s.txt") + no + "[-2147483648, -2147483648, 2147483647, 2147483647] )\n\n"},
+    {"ExtensionIsAlwaysAdded",
+     {{"input/a2.txt", "1"}, {"input/a2.txt.txt", "2 1"}},
+     {"a2.txt"},
+     loaded("input/a2.txt.txt") + no + "[2, 1] )\n\n"},
+    {"EmptyName", {{"input/.txt", "4"}}, {""}, loaded("input/.txt") + yes + "[4] )\n\n"},
+    {"DashIsAName",
+     {{"input/-h.txt", "3 4"}},
+     {"-h"},
+     loaded("input/-h.txt") + yes + "[3, 4] )\n\n"},
+    {"OnlyTheFirstArgumentCounts",
+     {{"input/a2.txt", "1 2"}, {"input/b1.txt", "2 1"}},
+     {"a2", "b1", "-x"},
+     loaded("input/a2.txt") + yes + "[1, 2] )\n\n"},
+    {"NameIsNotTrimmed", {{"input/a2.txt", "1"}}, {" a2"}, "File not found! \"input/ a2.txt\"\n\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Program, ArgumentMode, ::testing::ValuesIn(transcripts),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(ArgumentModeMemory, TooLargeASeriesGetsAMessageInsteadOfAVerdict) {
+  if (builtWithAddressSanitizer()) GTEST_SKIP() << "address-space limits do not work under ASan";
+  std::string values;
+  for (int i = 0; i < 8'000'000; ++i) values += "1\n";
+  const Outcome outcome = runProgram({{"input/big.txt", values}}, {"big"}, "", "ulimit -v 24000;");
+  EXPECT_EQ(outcome.output, loaded("input/big.txt") + "Not enough memory for this series!\n\n");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include "tests/program.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+std::string shellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& content) {
+  std::ofstream file(path, std::ios::binary);
+  file << content;
+  if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::filesystem::path makeTemporaryDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "monotonic-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+}  // namespace
+
+Outcome runProgramIn(const std::filesystem::path& directory,
+                     const std::vector<std::string>& arguments, const std::string& input,
+                     const std::string& shellPrefix) {
+  const std::filesystem::path scratch = makeTemporaryDirectory();
+  writeFile(scratch / "stdin", input);
+  std::string command = "cd " + shellQuoted(directory.string()) + " && " + shellPrefix +
+                        " timeout -k 5 60 " + shellQuoted(PROGRAM);
+  for (const std::string& argument : arguments) command += " " + shellQuoted(argument);
+  command += " <" + shellQuoted((scratch / "stdin").string()) + " >" +
+             shellQuoted((scratch / "stdout").string());
+  const int status = std::system(command.c_str());
+  Outcome outcome;
+  outcome.output = readFile(scratch / "stdout");
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::filesystem::remove_all(scratch);
+  return outcome;
+}
+
+Outcome runProgram(const std::vector<WorkingFile>& files, const std::vector<std::string>& arguments,
+                   const std::string& input, const std::string& shellPrefix) {
+  const std::filesystem::path directory = makeTemporaryDirectory();
+  for (const WorkingFile& file : files) {
+    const std::filesystem::path path = directory / file.path;
+    if (file.path.ends_with('/')) {
+      std::filesystem::create_directories(path);
+      continue;
+    }
+    std::filesystem::create_directories(path.parent_path());
+    writeFile(path, file.content);
+  }
+  const Outcome outcome = runProgramIn(directory, arguments, input, shellPrefix);
+  std::filesystem::remove_all(directory);
+  return outcome;
+}
+
+bool builtWithAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+  return __has_feature(address_sanitizer);
+#else
+  return false;
+#endif
+}

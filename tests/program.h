@@ -1,0 +1,34 @@
+#ifndef MONOTONIC_TESTS_PROGRAM_H_
+#define MONOTONIC_TESTS_PROGRAM_H_
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// What a run of the built program printed on standard output, and its exit status.
+struct Outcome {
+  std::string output;
+  int status = -1;
+};
+
+// A file to place below the working directory; a path that ends in '/' becomes a directory.
+struct WorkingFile {
+  std::string path;
+  std::string content;
+};
+
+// Runs the program in `directory` with `arguments` and `input` as its whole standard input.
+// `shellPrefix` is shell text put in front of the command, such as "ulimit -v 100000;". A run
+// that hangs is killed after a minute and reported with exit status 124.
+Outcome runProgramIn(const std::filesystem::path& directory,
+                     const std::vector<std::string>& arguments, const std::string& input = {},
+                     const std::string& shellPrefix = {});
+
+// The same in a fresh temporary directory that holds just `files`, removed afterwards.
+Outcome runProgram(const std::vector<WorkingFile>& files, const std::vector<std::string>& arguments,
+                   const std::string& input = {}, const std::string& shellPrefix = {});
+
+// True under AddressSanitizer, whose shadow memory rules out limits on the address space.
+bool builtWithAddressSanitizer();
+
+#endif  // MONOTONIC_TESTS_PROGRAM_H_
