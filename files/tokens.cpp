@@ -20,7 +20,7 @@ constexpr std::uint64_t saturated = std::uint64_t{1} << 31;
 constexpr std::array<std::uint64_t, 9> powersOfTen = {
     1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
 
-constexpr std::uint64_t eachByte(std::uint8_t value) { return 0x0101010101010101 * value; }
+constexpr std::uint64_t eachByte(std::uint8_t value) { return 0x0101010101010101ULL * value; }
 
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -49,7 +49,7 @@ const char* scanDigits(const char* p, const char* end, std::uint64_t& magnitude)
     // A byte's top bit ends up set unless its digit value is below ten. A carry out of a byte
     // that is no digit only spoils the bytes after it, which are not used.
     const std::uint64_t nonDigits = ((digits + eachByte(0x76)) | digits) & eachByte(0x80);
-    const int count = std::countr_zero(nonDigits) / 8;
+    const auto count = static_cast<std::size_t>(std::countr_zero(nonDigits)) / 8;
     if (count == 8) {
       magnitude = std::min(magnitude * powersOfTen[8] + eightDigitsValue(digits), saturated);
       p += 8;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <sstream>
 #include <string>
@@ -114,7 +115,8 @@ TEST(AppendTokenValues, ReadsTokensSplitAcrossBlocksAsOne) {
     if (i % 11 == 0) awkward += std::to_string(digits(random)) + "z";
   }
   const Series expected = referenceValuesOf(awkward);
-  for (const std::size_t blockSize : {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 64, 4096}) {
+  for (const std::size_t blockSize :
+       std::initializer_list<std::size_t>{1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 64, 4096}) {
     SCOPED_TRACE(blockSize);
     EXPECT_EQ(valuesOf(awkward, blockSize), expected);
   }
