@@ -5,8 +5,7 @@
 
 install(TARGETS monotonic RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The build assembles the whole data set here, the generated stress files included.
-install(DIRECTORY ${PROJECT_BINARY_DIR}/input/
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/monotonic/input)
+install(DIRECTORY ${seriesDataDirectory}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/monotonic/input)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME monotonic)

@@ -3,10 +3,11 @@
 # into the system), checks what it holds and runs the unpacked program on a shipped test case
 # from inside share/monotonic, as the manual tells users to.
 #
-#   package_test.sh CPACK BUILD_DIRECTORY
+#   package_test.sh CPACK BUILD_DIRECTORY DATA_DIRECTORY
 set -euo pipefail
 cpack=$1
 build=$2
+builtData=$3
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -45,7 +46,7 @@ for name in formatted flat a2 stress-test-true stress-test-false stress-test-1m-
   stress-test-1m-false; do
   [ -s "$data/$name.txt" ] || fail "input/$name.txt is missing or empty"
 done
-diff -r "$build/input" "$data" >&2 || fail "the shipped data set differs from the built one"
+diff -r "$builtData" "$data" >&2 || fail "the shipped data set differs from the built one"
 
 cd "$root/usr/share/monotonic"
 "$root/usr/bin/monotonic" a2 </dev/null >"$scratch/output" || fail "the program failed"
