@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // The entry points of a fuzz target, called by libFuzzer or by the corpus replay.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
