@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ios>
-#include <memory>
+#include <vector>
 
 namespace {
 
@@ -75,15 +75,15 @@ std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t li
   std::size_t count = 0;
   if (limit == 0) return count;
   blockSize = std::max<std::size_t>(blockSize, 1);
-  const auto buffer = std::make_unique_for_overwrite<char[]>(blockSize);
+  std::vector<char> buffer(blockSize);
   Phase phase = Phase::between;
   bool negative = false;
   std::uint64_t magnitude = 0;
   for (;;) {
     const std::streamsize received =
-        in.sgetn(buffer.get(), static_cast<std::streamsize>(blockSize));
+        in.sgetn(buffer.data(), static_cast<std::streamsize>(blockSize));
     if (received <= 0) break;
-    const char* p = buffer.get();
+    const char* p = buffer.data();
     const char* const end = p + received;
     while (p != end) {
       if (phase == Phase::between) {
