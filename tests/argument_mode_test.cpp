@@ -8,13 +8,9 @@
 
 #include "gtest/gtest.h"
 #include "tests/program.h"
+#include "tests/screens.h"
 
 namespace {
-
-const std::string yes = "Yes, the entire series is monotonically increasing. ( Your input was: ";
-const std::string no = "No, the series is not monotonically increasing. ( Your input was: ";
-
-std::string loaded(const std::string& path) { return "\"" + path + "\" loaded.\n"; }
 
 struct Transcript {
   const char* name;

@@ -17,17 +17,11 @@
 
 #include "gtest/gtest.h"
 #include "tests/program.h"
+#include "tests/screens.h"
 
 namespace {
 
 const std::filesystem::path dataDirectory = DATA_DIRECTORY;
-
-const std::string mainMenu = "\n1 - Read from file\n2 - Read from keyboard\n3 - Exit\nChoose: ";
-const std::string fileMenu =
-    "\n1 - Read from formatted file\n2 - Read from flat file\n3 - Testcases\n4 - Cancel reading "
-    "from file\nChoose: ";
-const std::string againMenu = "1 - Back to menu\n2 - Quit\nAgain? ";
-const std::string farewell = "Goodbye!";
 
 // One row of the table: the series name (the file name without ".txt") and its verdict line.
 struct Row {

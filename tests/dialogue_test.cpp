@@ -14,17 +14,12 @@
 
 #include "gtest/gtest.h"
 #include "tests/program.h"
+#include "tests/screens.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-const std::string mainMenu = "\n1 - Read from file\n2 - Read from keyboard\n3 - Exit\nChoose: ";
-const std::string fileMenu =
-    "\n1 - Read from formatted file\n2 - Read from flat file\n3 - Testcases\n"
-    "4 - Cancel reading from file\nChoose: ";
-const std::string again = "1 - Back to menu\n2 - Quit\nAgain? ";
-const std::string goodbye = "Goodbye!";
 const std::string choose = "Choose: ";
 const std::string mainError = "Valid choices are: 1, 2 or 3\n";
 const std::string fileError = "Valid choices are: 1, 2, 3 or 4\n";
@@ -37,11 +32,6 @@ const std::string testcaseError =
     "Please enter a testcase! (a1i, a1ii, a2, a3, a4, a5, a6, a7, a8, a9, a10, b1, b2, b3, b4, b5, "
     "d1, d2, d3, d4, d5, d6, d7, stress-test-false, stress-test-true, stress-test-1m-false, or "
     "stress-test-1m-true)\n";
-const std::string yes = "Yes, the entire series is monotonically increasing. ( Your input was: ";
-const std::string no = "No, the series is not monotonically increasing. ( Your input was: ";
-
-std::string loaded(const std::string& path) { return "\"" + path + "\" loaded.\n"; }
-std::string notFound(const std::string& path) { return "File not found! \"" + path + "\"\n\n"; }
 
 std::string repeated(const std::string& text, int times) {
   std::string result;
@@ -71,141 +61,142 @@ const std::vector<WorkingFile> twelveInFlat = {{"input/flat.txt", "1 2 3 4 5 6 7
 
 const Transcript transcripts[] = {
     // The screens and their error lines.
-    {"ExitAtOnce", {}, "3\n", mainMenu + goodbye},
+    {"ExitAtOnce", {}, "3\n", mainMenu + farewell},
     {"MainMenuRejectsOnlyWithItsErrorLine",
      {},
      "0\n4\n-1\nx\n5 1\n\n  \t\n3\n",
-     mainMenu + repeated(mainError + choose, 5) + goodbye},
-    {"FileMenuCancelSkipsTheAgainMenu", {}, "1\n4\n3\n", mainMenu + fileMenu + mainMenu + goodbye},
+     mainMenu + repeated(mainError + choose, 5) + farewell},
+    {"FileMenuCancelSkipsTheAgainMenu", {}, "1\n4\n3\n", mainMenu + fileMenu + mainMenu + farewell},
     {"FileMenuRejectsOnlyWithItsErrorLine",
      {},
      "1\n5\n0\nx\n4\n3\n",
-     mainMenu + fileMenu + repeated(fileError + choose, 3) + mainMenu + goodbye},
+     mainMenu + fileMenu + repeated(fileError + choose, 3) + mainMenu + farewell},
     {"FormattedFile",
      {{"input/formatted.txt", "3\n10 20 30 40\n"}, {"input/flat.txt", "3 2 1"}},
      "1\n1\n2\n",
-     mainMenu + fileMenu + loaded("input/formatted.txt") + yes + "[10, 20, 30] )\n\n" + again +
-         goodbye},
+     mainMenu + fileMenu + loaded("input/formatted.txt") + yes + "[10, 20, 30] )\n\n" + againMenu +
+         farewell},
     {"FlatFile",
      {{"input/formatted.txt", "2 1 2"}, {"input/flat.txt", "1 2 2\n"}},
      "1\n2\n2\n",
-     mainMenu + fileMenu + loaded("input/flat.txt") + no + "[1, 2, 2] )\n\n" + again + goodbye},
+     mainMenu + fileMenu + loaded("input/flat.txt") + no + "[1, 2, 2] )\n\n" + againMenu +
+         farewell},
     {"MissingFilesLeadToTheAgainMenu",
      {},
      "1\n1\n1\n1\n2\n2\n",
-     mainMenu + fileMenu + notFound("input/formatted.txt") + again + mainMenu + fileMenu +
-         notFound("input/flat.txt") + again + goodbye},
+     mainMenu + fileMenu + notFound("input/formatted.txt") + againMenu + mainMenu + fileMenu +
+         notFound("input/flat.txt") + againMenu + farewell},
     {"AgainMenuRejectsOnlyWithItsErrorLine",
      {},
      "2\n0\n3\n0\nx\n1\n3\n",
-     mainMenu + count + yes + "[] )\n\n" + again + repeated(againError + "Again? ", 3) + mainMenu +
-         goodbye},
+     mainMenu + count + yes + "[] )\n\n" + againMenu + repeated(againError + "Again? ", 3) +
+         mainMenu + farewell},
 
     // The test case choice.
     {"TestcaseRead",
      {{"input/stress-test-1m-true.txt", "-1 0 1\n"}},
      "1\n3\nstress-test-1m-true\n2\n",
      mainMenu + fileMenu + testcase + loaded("input/stress-test-1m-true.txt") + yes +
-         "[-1, 0, 1] )\n\n" + again + goodbye},
+         "[-1, 0, 1] )\n\n" + againMenu + farewell},
     {"UnknownTestcaseAsksForTheNameAlone",
      {{"input/a1ii.txt", "2 1"}, {"input/a11.txt", "1"}},
      "1\n3\na11\nA1I a2\n  a1ii\n2\n",
      mainMenu + fileMenu + testcase + testcaseError + testcase + testcaseError + testcase +
-         loaded("input/a1ii.txt") + no + "[2, 1] )\n\n" + again + goodbye},
+         loaded("input/a1ii.txt") + no + "[2, 1] )\n\n" + againMenu + farewell},
     {"TestcaseWithoutItsFile",
      {},
      "1\n3\nd7\n2\n",
-     mainMenu + fileMenu + testcase + notFound("input/d7.txt") + again + goodbye},
+     mainMenu + fileMenu + testcase + notFound("input/d7.txt") + againMenu + farewell},
 
     // Keyboard entry.
     {"KeyboardEntry",
      {},
      "2\n3\n1\n2\n3\n1\n3\n",
      mainMenu + count + "The 1st element: The 2nd element: The 3rd element: " + yes +
-         "[1, 2, 3] )\n\n" + again + mainMenu + goodbye},
+         "[1, 2, 3] )\n\n" + againMenu + mainMenu + farewell},
     {"KeyboardEntryWithBadAnswers",
      {},
      "2\nabc\n-1\n2\nx\n-7\n\n-7 8\n2\n",
      mainMenu + count + countError + count + countError + count +
          "The 1st element: " + elementError + "The 1st element: The 2nd element: " + no +
-         "[-7, -7] )\n\n" + again + goodbye},
+         "[-7, -7] )\n\n" + againMenu + farewell},
     {"KeyboardEntryOfNoElements",
      {},
      "2\n0\n2\n",
-     mainMenu + count + yes + "[] )\n\n" + again + goodbye},
+     mainMenu + count + yes + "[] )\n\n" + againMenu + farewell},
     {"ElementsTypedOnTheCountLine",
      {},
      "2\n3 7 8\n9\n10\n2\n",
      mainMenu + count + "The 1st element: The 2nd element: The 3rd element: " + yes +
-         "[7, 9, 10] )\n\n" + again + goodbye},
+         "[7, 9, 10] )\n\n" + againMenu + farewell},
     {"CrLfLineEnds",
      {},
      "2\r\n2\r\n1\r\n2\r\n2\r\n",
-     mainMenu + count + "The 1st element: The 2nd element: " + yes + "[1, 2] )\n\n" + again +
-         goodbye},
+     mainMenu + count + "The 1st element: The 2nd element: " + yes + "[1, 2] )\n\n" + againMenu +
+         farewell},
 
     // Answers typed ahead feed the next screens without a wait.
     {"MenuAnswersTypedAhead",
      {{"input/flat.txt", "4 5"}},
      "1 2\n2\n",
-     mainMenu + fileMenu + loaded("input/flat.txt") + yes + "[4, 5] )\n\n" + again + goodbye},
+     mainMenu + fileMenu + loaded("input/flat.txt") + yes + "[4, 5] )\n\n" + againMenu + farewell},
     {"WholeRunOnOneLine",
      {{"input/a2.txt", "1 5 9"}},
      "1 3 a2 1 2 2 5 6 3\n7\n2\n",
-     mainMenu + fileMenu + testcase + loaded("input/a2.txt") + yes + "[1, 5, 9] )\n\n" + again +
-         mainMenu + count + "The 1st element: The 2nd element: " + yes + "[5, 7] )\n\n" + again +
-         goodbye},
+     mainMenu + fileMenu + testcase + loaded("input/a2.txt") + yes + "[1, 5, 9] )\n\n" + againMenu +
+         mainMenu + count + "The 1st element: The 2nd element: " + yes + "[5, 7] )\n\n" +
+         againMenu + farewell},
 
     // Each reading replaces the series of the one before.
     {"KeyboardEntryReplacesAFileSeries", twelveInFlat, "1\n2\n1\n2\n2\n5\n6\n2\n",
      mainMenu + fileMenu + loaded("input/flat.txt") + yes +
-         "[1, 2, 3, 4, 5, 6, 7, ... 10, 11, 12] )\n\n" + again + mainMenu + count +
-         "The 1st element: The 2nd element: " + yes + "[5, 6] )\n\n" + again + goodbye},
+         "[1, 2, 3, 4, 5, 6, 7, ... 10, 11, 12] )\n\n" + againMenu + mainMenu + count +
+         "The 1st element: The 2nd element: " + yes + "[5, 6] )\n\n" + againMenu + farewell},
     {"FileReplacesAKeyboardSeries",
      {{"input/flat.txt", "9 8"}},
      "2\n3\n1\n2\n3\n1\n1\n2\n2\n",
      mainMenu + count + "The 1st element: The 2nd element: The 3rd element: " + yes +
-         "[1, 2, 3] )\n\n" + again + mainMenu + fileMenu + loaded("input/flat.txt") + no +
-         "[9, 8] )\n\n" + again + goodbye},
+         "[1, 2, 3] )\n\n" + againMenu + mainMenu + fileMenu + loaded("input/flat.txt") + no +
+         "[9, 8] )\n\n" + againMenu + farewell},
 
     // The end of standard input ends the dialogue at whatever prompt it comes.
-    {"EndAtTheMainMenu", {}, "", mainMenu + "\n" + goodbye},
-    {"EndAtTheFileMenu", {}, "1\n", mainMenu + fileMenu + "\n" + goodbye},
-    {"EndAtTheTestcasePrompt", {}, "1\n3\n", mainMenu + fileMenu + testcase + "\n" + goodbye},
+    {"EndAtTheMainMenu", {}, "", mainMenu + "\n" + farewell},
+    {"EndAtTheFileMenu", {}, "1\n", mainMenu + fileMenu + "\n" + farewell},
+    {"EndAtTheTestcasePrompt", {}, "1\n3\n", mainMenu + fileMenu + testcase + "\n" + farewell},
     {"EndAfterAnUnknownTestcase",
      {},
      "1\n3\nzz",
-     mainMenu + fileMenu + testcase + testcaseError + testcase + "\n" + goodbye},
-    {"EndAtTheCount", {}, "2\n", mainMenu + count + "\n" + goodbye},
+     mainMenu + fileMenu + testcase + testcaseError + testcase + "\n" + farewell},
+    {"EndAtTheCount", {}, "2\n", mainMenu + count + "\n" + farewell},
     {"EndAtAnElementPrintsNoVerdict",
      {},
      "2\n2\n5\n",
-     mainMenu + count + "The 1st element: The 2nd element: \n" + goodbye},
+     mainMenu + count + "The 1st element: The 2nd element: \n" + farewell},
     {"EndAtTheAgainMenu",
      {{"input/flat.txt", "1 2"}},
      "1\n2\n",
-     mainMenu + fileMenu + loaded("input/flat.txt") + yes + "[1, 2] )\n\n" + again + "\n" +
-         goodbye},
-    {"EndInALoneMinusAtTheCount", {}, "2\n-", mainMenu + count + "\n" + goodbye},
+     mainMenu + fileMenu + loaded("input/flat.txt") + yes + "[1, 2] )\n\n" + againMenu + "\n" +
+         farewell},
+    {"EndInALoneMinusAtTheCount", {}, "2\n-", mainMenu + count + "\n" + farewell},
     {"EndInALoneMinusAtAnElement",
      {},
      "2\n2\n1\n-",
-     mainMenu + count + "The 1st element: The 2nd element: \n" + goodbye},
-    {"EndAfterAnUnreadableAnswer", {}, "x", mainMenu + mainError + choose + "\n" + goodbye},
-    {"EndAfterARejectedAnswer", {}, "5", mainMenu + mainError + choose + "\n" + goodbye},
-    {"LastAnswerWithoutLineBreakIsTaken", {}, "3", mainMenu + goodbye},
+     mainMenu + count + "The 1st element: The 2nd element: \n" + farewell},
+    {"EndAfterAnUnreadableAnswer", {}, "x", mainMenu + mainError + choose + "\n" + farewell},
+    {"EndAfterARejectedAnswer", {}, "5", mainMenu + mainError + choose + "\n" + farewell},
+    {"LastAnswerWithoutLineBreakIsTaken", {}, "3", mainMenu + farewell},
     {"LastElementWithoutLineBreakIsTaken",
      {},
      "2\n1\n5",
-     mainMenu + count + "The 1st element: " + yes + "[5] )\n\n" + again + "\n" + goodbye},
+     mainMenu + count + "The 1st element: " + yes + "[5] )\n\n" + againMenu + "\n" + farewell},
 
     // Bytes that no answer can begin with.
     {"ByteOrderMark",
      {},
      "\xEF\xBB\xBF"
      "3\n3\n",
-     mainMenu + mainError + choose + goodbye},
-    {"NulByte", {}, "\0 3\n3\n"s, mainMenu + mainError + choose + goodbye},
+     mainMenu + mainError + choose + farewell},
+    {"NulByte", {}, "\0 3\n3\n"s, mainMenu + mainError + choose + farewell},
 };
 
 INSTANTIATE_TEST_SUITE_P(Program, Dialogue, ::testing::ValuesIn(transcripts),
@@ -217,8 +208,8 @@ TEST(DialogueReturns, NeverDeepenTheStack) {
   const int returns = 10'000;
   const std::string input = repeated("1\n4\n2\n0\n1\n", returns) + "3\n";
   const std::string expected =
-      repeated(mainMenu + fileMenu + mainMenu + count + yes + "[] )\n\n" + again, returns) +
-      mainMenu + goodbye;
+      repeated(mainMenu + fileMenu + mainMenu + count + yes + "[] )\n\n" + againMenu, returns) +
+      mainMenu + farewell;
   // Sanitizers need a stack of their own, so there the run has the usual one.
   const std::string limit = builtWithAddressSanitizer() ? "" : "ulimit -s 64;";
   const Outcome outcome = runProgram({}, {}, input, limit);
@@ -240,7 +231,7 @@ TEST_F(DialogueMemory, CountWithoutStorageIsAskedAgain) {
   const Outcome outcome = runProgram({}, {}, "2\n2147483647 9\n2\n1\n2\n2\n", "ulimit -v 1048576;");
   EXPECT_EQ(outcome.output, mainMenu + count + "Not enough memory for that many elements!\n" +
                                 count + "The 1st element: The 2nd element: " + yes +
-                                "[1, 2] )\n\n" + again + goodbye);
+                                "[1, 2] )\n\n" + againMenu + farewell);
   EXPECT_EQ(outcome.status, 0);
 }
 
@@ -248,7 +239,7 @@ TEST_F(DialogueMemory, FormattedCountWithoutStorageGetsNoVerdict) {
   const Outcome outcome = runProgram({{"input/formatted.txt", "2000000000\n1 2 3\n"}}, {},
                                      "1\n1\n2\n", "ulimit -v 1048576;");
   EXPECT_EQ(outcome.output, mainMenu + fileMenu + loaded("input/formatted.txt") +
-                                "Not enough memory for this series!\n\n" + again + goodbye);
+                                "Not enough memory for this series!\n\n" + againMenu + farewell);
   EXPECT_EQ(outcome.status, 0);
 }
 
@@ -257,7 +248,8 @@ TEST_F(DialogueMemory, WordTooLongForMemoryIsABadAnswer) {
   const Outcome outcome = runProgram({{"input/a2.txt", "1 5 9"}}, {},
                                      "1\n3\n" + word + " a2\na2\n2\n", "ulimit -v 24000;");
   EXPECT_EQ(outcome.output, mainMenu + fileMenu + testcase + testcaseError + testcase +
-                                loaded("input/a2.txt") + yes + "[1, 5, 9] )\n\n" + again + goodbye);
+                                loaded("input/a2.txt") + yes + "[1, 5, 9] )\n\n" + againMenu +
+                                farewell);
   EXPECT_EQ(outcome.status, 0);
 }
 
@@ -356,7 +348,7 @@ TEST(DialogueOnAPipe, ShowsEachPromptWhileItWaits) {
   EXPECT_FALSE(outcome.timedOut) << "waited in vain after:\n" << outcome.output;
   EXPECT_EQ(outcome.output, mainMenu + count +
                                 "The 1st element: The 2nd element: The 3rd element: " + yes +
-                                "[1, 2, 3] )\n\n" + again + mainMenu + goodbye);
+                                "[1, 2, 3] )\n\n" + againMenu + mainMenu + farewell);
   EXPECT_EQ(outcome.status, 0);
 }
 
