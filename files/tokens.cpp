@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ios>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -146,15 +147,20 @@ std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t li
   std::size_t count = 0;
   if (limit == 0) return count;
   blockSize = std::max<std::size_t>(blockSize, 1);
-  const auto buffer = std::make_unique_for_overwrite<char[]>(blockSize);
+  // The kernel copies a file into a buffer that starts on a cache line several times faster
+  // than into one 16 bytes past it, where the allocator puts large blocks.
+  constexpr std::size_t cacheLine = 64;
+  std::vector<char> storage(blockSize + cacheLine);
+  void* start = storage.data();
+  std::size_t space = storage.size();
+  char* const buffer = static_cast<char*>(std::align(cacheLine, blockSize, start, space));
   Phase phase = Phase::between;
   bool negative = false;
   std::uint64_t magnitude = 0;
   for (;;) {
-    const std::streamsize received =
-        in.sgetn(buffer.get(), static_cast<std::streamsize>(blockSize));
+    const std::streamsize received = in.sgetn(buffer, static_cast<std::streamsize>(blockSize));
     if (received <= 0) break;
-    const char* p = buffer.get();
+    const char* p = buffer;
     const char* const end = p + received;
     while (p != end) {
       if (phase == Phase::between) {
