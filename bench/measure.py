@@ -1,36 +1,41 @@
 #!/usr/bin/env python3
 """Times `monotonic NAME` against other ways of checking that a file of integers rises.
 
-Run through bench/run, which installs the tools and builds first. Every figure is a median of
-whole-process wall-clock times taken by hyperfine, and every ratio compares two medians taken in
-the same run, so a busy machine slows both sides of a ratio alike.
+Run through bench/run, which installs the tools and builds first. The contenders run in rounds,
+each once a round and in a rotating order, so that a change in the load of a shared machine
+falls on all of them alike; a figure is the median of a contender's wall-clock times, and a
+ratio compares two medians of the same rounds. Peak memory is what /usr/bin/time -f %M reports
+for one more run: a child of this script would count the interpreter's memory from before exec.
 """
 
 import argparse
-import json
 import os
 import subprocess
 import sys
 import tempfile
+import time
 from pathlib import Path
+from statistics import median
 
 ROOT = Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build" / "bench"
 PROGRAM = BUILD / "driver" / "monotonic"
 NAIVE = BUILD / "bench" / "naive_token_loop"
 GENERATOR = BUILD / "tools" / "generate_series"
+# The same program with every flush switched off, for the keyboard case.
+UNFLUSHED = ROOT / "build" / "bench-unflushed" / "driver" / "monotonic"
 # The working directory of every timed command; the series files are in its input/.
 WORK = BUILD / "data"
 
-AWK = ('awk \'BEGIN { verdict = "Yes" } { for (i = 1; i <= NF; i++) {'
+AWK = ['awk', 'BEGIN { verdict = "Yes" } { for (i = 1; i <= NF; i++) {'
        ' if (n++ && $i + 0 <= last) { verdict = "No"; exit } last = $i + 0 } }'
-       ' END { print verdict }\'')
-PYTHON = ('/usr/bin/python3 -c \'import sys; v = [int(t) for t in open(sys.argv[1]).read().split()];'
-          ' print("Yes" if all(a < b for a, b in zip(v, v[1:])) else "No")\'')
+       ' END { print verdict }']
+PYTHON = ['/usr/bin/python3', '-c', 'import sys; v = [int(t) for t in open(sys.argv[1]).read().split()];'
+          ' print("Yes" if all(a < b for a, b in zip(v, v[1:])) else "No")']
 
-# How often each size is timed; the largest runs only the program and sort, since the
-# interpreters would take minutes a run and several gigabytes.
-RUNS = {10**6: 15, 10**7: 5, 10**8: 3}
+# Timed rounds for each size, after one that fills the caches. The largest size runs only the
+# program and sort: the others would take minutes a run and several gigabytes.
+ROUNDS = {10**6: 15, 10**7: 7, 10**8: 3}
 MIB = 1 << 20
 
 
@@ -52,18 +57,18 @@ def generate(count, layout):
 
 
 def contenders(count, layout, everyone):
-    """The commands to time, by name. GNU sort checks lines, so it gets the one-a-line file
-    with the same values when the others read the values blank-separated on one line."""
+    """The command lines to time, by name. GNU sort checks lines, so it gets the one-a-line
+    file with the same values when the others read them blank-separated on one line."""
     name = seriesName(count, layout)
     path = f"input/{name}.txt"
     commands = {
-        "monotonic": f"{PROGRAM} {name}",
-        "sort -c -n -u": f"sort -c -n -u input/{seriesName(count, 'line')}.txt",
+        "monotonic": [PROGRAM, name],
+        "sort -c -n -u": ["sort", "-c", "-n", "-u", f"input/{seriesName(count, 'line')}.txt"],
     }
     if everyone:
-        commands["awk"] = f"{AWK} {path}"
-        commands["python3"] = f"{PYTHON} {path}"
-        commands["naive >> string"] = f"{NAIVE} {name}"
+        commands["awk"] = AWK + [path]
+        commands["python3"] = PYTHON + [path]
+        commands["naive >> string"] = [NAIVE, name]
     return commands
 
 
@@ -79,25 +84,45 @@ def checkAgreement(count, layout, everyone):
             sys.exit(f"naive_token_loop and monotonic disagree on {name}")
 
 
-def timeCommands(commands, runs, shell=False):
-    """Median seconds of each command, timed side by side by hyperfine."""
-    with tempfile.NamedTemporaryFile(suffix=".json") as export:
-        arguments = ["hyperfine", "--warmup", "1", "--runs", str(runs), "--style", "basic",
-                     "--export-json", export.name]
-        if not shell:
-            arguments.append("-N")
-        for label, command in commands.items():
-            arguments += ["--command-name", label, command]
-        subprocess.run(arguments, cwd=WORK, check=True, stdout=subprocess.DEVNULL)
-        results = json.load(open(export.name))["results"]
-    return {result["command"]: result["median"] for result in results}
+def runOnce(command, inputPath):
+    """Wall-clock seconds of one run of `command`, whose standard input is the file at
+    `inputPath`, piped through cat, or nothing."""
+    start = time.perf_counter()
+    feeder = None
+    stdin = subprocess.DEVNULL
+    if inputPath is not None:
+        feeder = subprocess.Popen(["cat", inputPath], stdout=subprocess.PIPE)
+        stdin = feeder.stdout
+    child = subprocess.Popen(command, cwd=WORK, stdin=stdin, stdout=subprocess.DEVNULL)
+    if feeder is not None:
+        feeder.stdout.close()
+    child.wait()
+    if feeder is not None:
+        feeder.wait()
+    elapsed = time.perf_counter() - start
+    if child.returncode != 0:
+        sys.exit(f"{command} failed with status {child.returncode}")
+    return elapsed
+
+
+def measure(commands, rounds, inputPath=None):
+    """Median seconds of each command over `rounds` interleaved rounds."""
+    times = {label: [] for label in commands}
+    labels = list(commands)
+    for round in range(rounds + 1):
+        shift = round % len(labels)
+        for label in labels[shift:] + labels[:shift]:
+            elapsed = runOnce(commands[label], inputPath)
+            if round > 0:
+                times[label].append(elapsed)
+    return {label: median(values) for label, values in times.items()}
 
 
 def peakMemory(command):
     """Peak resident set size of one run, in bytes."""
     with tempfile.NamedTemporaryFile(mode="r") as report:
-        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name, "sh", "-c",
-                        f"exec {command}"], cwd=WORK, check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name, *command], cwd=WORK,
+                       stdout=subprocess.DEVNULL, check=True)
         return int(report.read().split()[-1]) * 1024
 
 
@@ -130,7 +155,7 @@ def benchFiles(counts):
             checkAgreement(count, layout, everyone)
             commands = contenders(count, layout, everyone)
             print(f"timing {power(count)} {layout}: {', '.join(commands)}", file=sys.stderr)
-            times = timeCommands(commands, RUNS[count])
+            times = measure(commands, ROUNDS[count])
             memory = {label: peakMemory(command) for label, command in commands.items()}
             ours = times["monotonic"]
             medians[count, layout] = ours
@@ -155,6 +180,34 @@ def benchFiles(counts):
         print()
 
 
+def benchKeyboard(count):
+    """Keyboard entry of `count` values fed through a pipe, with the prompts flushed before
+    input would block and with no flushing at all; both must print the very same bytes."""
+    generate(count, "line")
+    answers = WORK / f"keyboard-{count}.txt"
+    with open(answers, "wb") as out:
+        out.write(f"2\n{count}\n".encode())
+        out.write(seriesFile(count, "line").read_bytes())
+        out.write(b"2\n")
+    commands = {"flushed": [PROGRAM], "unflushed": [UNFLUSHED]}
+    outputs = {}
+    for label, command in commands.items():
+        with open(answers, "rb") as keys:
+            outputs[label] = subprocess.run(command, stdin=keys, capture_output=True,
+                                            check=True).stdout
+    if outputs["flushed"] != outputs["unflushed"]:
+        sys.exit("the keyboard entry prints differently without flushing")
+    if b"Yes, the entire series" not in outputs["flushed"]:
+        sys.exit(f"the keyboard entry misjudged the series: {outputs['flushed'][-300:]!r}")
+    print(f"timing keyboard entry of {power(count)} values", file=sys.stderr)
+    times = measure(commands, ROUNDS[count], answers)
+    print(f"Keyboard entry of {power(count)} values through a pipe "
+          f"({len(outputs['flushed']) / MIB:.0f} MiB of identical output either way):\n")
+    printTable(["flushed before blocking", "never flushed", "ratio"],
+               [[formatSeconds(times["flushed"]), formatSeconds(times["unflushed"]),
+                 f"{times['flushed'] / times['unflushed']:.2f}x"]])
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--huge", action="store_true", help="also time 10^8 values (2.2 GB)")
@@ -164,6 +217,7 @@ def main():
                if line.startswith("model name"))
     print(f"Machine: {cpu}, {os.cpu_count()} CPUs, load average {os.getloadavg()[0]:.2f}\n")
     benchFiles([10**6, 10**7] + ([10**8] if options.huge else []))
+    benchKeyboard(10**6)
 
 
 if __name__ == "__main__":
