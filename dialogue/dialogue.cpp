@@ -1,5 +1,271 @@
 #include "dialogue/dialogue.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <ios>
 #include <iostream>
+#include <limits>
+#include <new>
+#include <optional>
+#include <streambuf>
+#include <string>
 
-void runMainMenu(Series& /*series*/) { std::cout << "Goodbye!"; }
+#include "files/catalogue.h"
+#include "files/files.h"
+
+#ifndef MONOTONIC_FLUSH_BEFORE_READ
+#define MONOTONIC_FLUSH_BEFORE_READ 1
+#endif
+
+namespace {
+
+using Traits = std::char_traits<char>;
+
+// Turned off only to measure what flushing costs; the output bytes are the same either way.
+constexpr bool flushBeforeRead = MONOTONIC_FLUSH_BEFORE_READ != 0;
+
+bool isSpace(Traits::int_type c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool isDigit(Traits::int_type c) { return c >= '0' && c <= '9'; }
+
+// The next character of standard input, left in place, or eof. Standard output is flushed only
+// when the read may have to wait, so a prompt is on screen while the user types, yet answers
+// that are already buffered cost no write call each.
+Traits::int_type peekInput() {
+  std::streambuf& input = *std::cin.rdbuf();
+  if (flushBeforeRead && input.in_avail() <= 0) std::cout.flush();
+  return input.sgetc();
+}
+
+void dropInput() { std::cin.rdbuf()->sbumpc(); }
+
+// Skips whitespace in front of an answer. Like a formatted read, fails at once on a stream that
+// is not good, and sets eofbit and failbit when the input ends before an answer.
+bool skipToAnswer() {
+  if (!std::cin.good()) {
+    std::cin.setstate(std::ios_base::failbit);
+    return false;
+  }
+  for (Traits::int_type c = peekInput(); !Traits::eq_int_type(c, Traits::eof()); c = peekInput()) {
+    if (!isSpace(c)) return true;
+    dropInput();
+  }
+  std::cin.setstate(std::ios_base::eofbit | std::ios_base::failbit);
+  return false;
+}
+
+// Reads an optionally signed base-ten integer as `std::cin >> value` does, stopping in front of
+// the first character that cannot continue it. Without a digit, or outside the 32-bit range, the
+// read fails; all of its digits are consumed even then.
+std::optional<std::int32_t> readNumber() {
+  if (!skipToAnswer()) return std::nullopt;
+  Traits::int_type c = peekInput();
+  const bool negative = c == '-';
+  if (negative || c == '+') {
+    dropInput();
+    c = peekInput();
+  }
+  // Beyond the range for either sign, and small enough that the next digit cannot overflow.
+  constexpr std::int64_t outOfRange = std::int64_t{1} << 32;
+  std::int64_t magnitude = 0;
+  bool hasDigit = false;
+  for (; isDigit(c); c = peekInput()) {
+    magnitude = std::min(magnitude * 10 + (c - '0'), outOfRange);
+    hasDigit = true;
+    dropInput();
+  }
+  if (Traits::eq_int_type(c, Traits::eof())) std::cin.setstate(std::ios_base::eofbit);
+  const std::int64_t value = negative ? -magnitude : magnitude;
+  if (!hasDigit || value < std::numeric_limits<std::int32_t>::min() ||
+      value > std::numeric_limits<std::int32_t>::max()) {
+    std::cin.setstate(std::ios_base::failbit);
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+// Reads the characters up to the next whitespace or the end, as `std::cin >> word` does. A word
+// too long for memory counts as a failed read, so that pasting one cannot end the dialogue.
+std::optional<std::string> readWord() {
+  if (!skipToAnswer()) return std::nullopt;
+  try {
+    std::string word;
+    for (Traits::int_type c = peekInput(); !isSpace(c); c = peekInput()) {
+      if (Traits::eq_int_type(c, Traits::eof())) {
+        std::cin.setstate(std::ios_base::eofbit);
+        break;
+      }
+      word.push_back(Traits::to_char_type(c));
+      dropInput();
+    }
+    return word;
+  } catch (const std::bad_alloc&) {
+    std::cin.setstate(std::ios_base::failbit);
+    return std::nullopt;
+  }
+}
+
+// A read that failed because standard input is over: asking again could never succeed.
+bool inputHasEnded() { return std::cin.eof() || std::cin.bad(); }
+
+// The loop that all prompts share: `writePrompt`, then `read`, until an answer comes that
+// `isValid` accepts. A bad answer gets `error` on a line of its own and loses the rest of its
+// line. When the input has ended, a line break stands in for the answer and none is returned.
+template <typename WritePrompt, typename Read, typename Validator>
+auto askUntilValid(WritePrompt writePrompt, Read read, std::string_view error, Validator isValid) {
+  for (;;) {
+    writePrompt();
+    auto answer = read();
+    if (answer && isValid(*answer)) return answer;
+    if (!answer && inputHasEnded()) {
+      std::cout << '\n';
+      return answer;
+    }
+    std::cout << error << '\n';
+    discardLine();
+  }
+}
+
+// Empties `series` and takes the storage for all `count` elements in one step, so that the
+// entry fails before the first element is asked for, not somewhere in the middle. Reserving
+// touches no page, so only the elements typed cost memory.
+bool makeRoomFor(Series& series, std::int32_t count) {
+  series.clear();
+  try {
+    series.reserve(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+// Asks for the number of elements until one is accepted for which the series gets storage.
+std::optional<std::int32_t> promptCount(Series& series) {
+  for (;;) {
+    const std::optional<std::int32_t> count =
+        promptNumber("\nNumber of elements: ", "I require a natural number!", isNonNegative);
+    if (!count || makeRoomFor(series, *count)) return count;
+    std::cout << "Not enough memory for that many elements!\n";
+    discardLine();
+  }
+}
+
+// Shows the main menu once and does what the answer asks; true means show it again.
+bool showMainMenu(Series& series) {
+  std::cout << "\n1 - Read from file\n2 - Read from keyboard\n3 - Exit\n";
+  const std::optional<std::int32_t> choice =
+      promptNumber("Choose: ", "Valid choices are: 1, 2 or 3", isChoiceOneToThree);
+  if (choice == 1) return runFileMenu(series);
+  if (choice == 2) return enterSeriesFromKeyboard(series) && askAgain();
+  return false;
+}
+
+}  // namespace
+
+bool acceptAnyNumber(std::int32_t /*value*/) { return true; }
+
+bool isNonNegative(std::int32_t value) { return value >= 0; }
+
+bool isChoiceOneToThree(std::int32_t value) { return value >= 1 && value <= 3; }
+
+bool isChoiceOneOrTwo(std::int32_t value) { return value == 1 || value == 2; }
+
+bool isChoiceOneToFour(std::int32_t value) { return value >= 1 && value <= 4; }
+
+std::string_view ordinalSuffix(std::int32_t n) {
+  switch (n % 10) {
+    case 1:
+      return "st";
+    case 2:
+      return "nd";
+    case 3:
+      return "rd";
+    default:
+      return "th";
+  }
+}
+
+void discardLine() {
+  std::cin.clear();
+  for (Traits::int_type c = peekInput(); !Traits::eq_int_type(c, Traits::eof()); c = peekInput()) {
+    dropInput();
+    if (c == '\n') return;
+  }
+  std::cin.setstate(std::ios_base::eofbit);
+}
+
+std::optional<std::int32_t> promptNumber(std::string_view prompt, std::string_view error,
+                                         NumberValidator isValid) {
+  return askUntilValid([prompt] { std::cout << prompt; }, readNumber, error, isValid);
+}
+
+std::optional<std::string> promptWord(std::string_view prompt, std::string_view error,
+                                      WordValidator isValid) {
+  return askUntilValid([prompt] { std::cout << prompt; }, readWord, error, isValid);
+}
+
+std::optional<std::int32_t> promptElement(std::int32_t index, std::string_view error,
+                                          NumberValidator isValid) {
+  // Wider than the index, so that even the last index has a number to show.
+  const std::int64_t number = std::int64_t{index} + 1;
+  const auto writePrompt = [number] {
+    std::cout << "The " << number << ordinalSuffix(static_cast<std::int32_t>(number % 10))
+              << " element: ";
+  };
+  const std::optional<std::int32_t> element =
+      askUntilValid(writePrompt, readNumber, error, isValid);
+  // Elements are typed one to a line: whatever else stands on it is not the next element.
+  if (element) discardLine();
+  return element;
+}
+
+bool enterSeriesFromKeyboard(Series& series) {
+  const std::optional<std::int32_t> count = promptCount(series);
+  if (!count) return false;
+  for (std::int32_t index = 0; index < *count; ++index) {
+    const std::optional<std::int32_t> element =
+        promptElement(index, "I require a number!", acceptAnyNumber);
+    if (!element) return false;
+    series.push_back(*element);
+  }
+  printVerdict(isMonotonicallyIncreasing(series), series);
+  return true;
+}
+
+bool askAgain() {
+  std::cout << "1 - Back to menu\n2 - Quit\n";
+  return promptNumber("Again? ", "Valid choices are: 1 or 2", isChoiceOneOrTwo) == 1;
+}
+
+bool runFileMenu(Series& series) {
+  std::cout << "\n1 - Read from formatted file\n2 - Read from flat file\n3 - Testcases\n"
+               "4 - Cancel reading from file\n";
+  const std::optional<std::int32_t> choice =
+      promptNumber("Choose: ", "Valid choices are: 1, 2, 3 or 4", isChoiceOneToFour);
+  if (!choice) return false;
+  switch (*choice) {
+    case 1:
+      loadFormattedFile("formatted", series);
+      break;
+    case 2:
+      loadFlatFile("flat", series);
+      break;
+    case 3: {
+      const std::optional<std::string> name =
+          promptWord(testcasePrompt, testcaseMessage, isKnownTestcase);
+      if (!name) return false;
+      loadFlatFile(*name, series);
+      break;
+    }
+    default:
+      return true;
+  }
+  return askAgain();
+}
+
+void runMainMenu(Series& series) {
+  // A loop rather than a call back into the menu, so that returns never deepen the stack.
+  while (showMainMenu(series)) {
+  }
+  std::cout << "Goodbye!";
+}

@@ -9,8 +9,9 @@
 #include "verdict/verdict.h"
 
 // The console dialogue. Every answer is read from std::cin by one of the three prompts below and
-// everything is written to std::cout. Once standard input has ended, a prompt gives no answer
-// (std::nullopt) and every caller up to the main menu winds the dialogue down.
+// everything is written to std::cout, which is flushed only right before a read would wait. Once
+// standard input has ended, a prompt writes a line break in place of the answer and gives none
+// (std::nullopt), and every caller up to the main menu winds the dialogue down.
 
 using NumberValidator = bool (*)(std::int32_t);
 using WordValidator = bool (*)(const std::string&);
@@ -42,8 +43,9 @@ std::optional<std::string> promptWord(std::string_view prompt, std::string_view 
 std::optional<std::int32_t> promptElement(std::int32_t index, std::string_view error,
                                           NumberValidator isValid);
 
-// Reads a count and then that many elements into `series`, and prints the verdict. Returns false,
-// without a verdict, when standard input ended first.
+// Reads a count and then that many elements into `series`, and prints the verdict. A count that
+// gets no storage is reported and asked for again. Returns false, without a verdict, when
+// standard input ended first.
 bool enterSeriesFromKeyboard(Series& series);
 
 // The again menu; true means back to the main menu.

@@ -1,0 +1,309 @@
+#include "dialogue/dialogue.h"
+
+#include <cstdint>
+#include <iostream>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "files/catalogue.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+
+// Puts string streams behind std::cin and std::cout for the length of each test.
+class Console : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cinBuffer_ = std::cin.rdbuf(input_.rdbuf());
+    coutBuffer_ = std::cout.rdbuf(output_.rdbuf());
+  }
+
+  void TearDown() override {
+    std::cin.rdbuf(cinBuffer_);
+    std::cout.rdbuf(coutBuffer_);
+    std::cin.clear();
+  }
+
+  // Starts over with `typed` as the whole of standard input, on a good stream.
+  void type(const std::string& typed) {
+    input_.str(typed);
+    std::cin.clear();
+    output_.str("");
+  }
+
+  std::string output() const { return output_.str(); }
+
+  // What the prompts left unread.
+  static std::string unread() {
+    return {std::istreambuf_iterator<char>(std::cin.rdbuf()), std::istreambuf_iterator<char>()};
+  }
+
+ private:
+  std::istringstream input_;
+  std::ostringstream output_;
+  std::streambuf* cinBuffer_ = nullptr;
+  std::streambuf* coutBuffer_ = nullptr;
+};
+
+using PromptNumber = Console;
+
+TEST_F(PromptNumber, ReadsABaseTenIntegerAndLeavesTheRestOfTheLine) {
+  const struct {
+    const char* typed;
+    NumberValidator isValid;
+    const char* expectedOutput;
+    std::optional<std::int32_t> expected;
+    const char* left;
+  } cases[] = {
+      {"2\n", isChoiceOneToThree, "> ", 2, "\n"},
+      {"2 5\n", isChoiceOneToThree, "> ", 2, " 5\n"},
+      {"\n \t\n\r\n\v\f2\n", isChoiceOneToThree, "> ", 2, "\n"},
+      {"x\n2\n", isChoiceOneToThree, "> bad\n> ", 2, "\n"},
+      {"5\n2\n", isChoiceOneToThree, "> bad\n> ", 2, "\n"},
+      {"x 2\n3\n", isChoiceOneToThree, "> bad\n> ", 3, "\n"},
+      {"0\n-1\n1\n", isChoiceOneToThree, "> bad\n> bad\n> ", 1, "\n"},
+      {"+7\n", acceptAnyNumber, "> ", 7, "\n"},
+      {"007\n", acceptAnyNumber, "> ", 7, "\n"},
+      {"-0\n", acceptAnyNumber, "> ", 0, "\n"},
+      {"0x1\n", acceptAnyNumber, "> ", 0, "x1\n"},
+      {"1,000\n", acceptAnyNumber, "> ", 1, ",000\n"},
+      {"12abc\n", acceptAnyNumber, "> ", 12, "abc\n"},
+      {"3.9\n", acceptAnyNumber, "> ", 3, ".9\n"},
+      {"-2147483648\n", acceptAnyNumber, "> ", lowest, "\n"},
+      {"2147483647", acceptAnyNumber, "> ", highest, ""},
+      {"2147483648\n1\n", acceptAnyNumber, "> bad\n> ", 1, "\n"},
+      {"-2147483649\n1\n", acceptAnyNumber, "> bad\n> ", 1, "\n"},
+      {"99999999999999999999999 7\n1\n", acceptAnyNumber, "> bad\n> ", 1, "\n"},
+      {"- 2\n1\n", acceptAnyNumber, "> bad\n> ", 1, "\n"},
+      {"+-1\n1\n", acceptAnyNumber, "> bad\n> ", 1, "\n"},
+      {"-1\n0\n", isNonNegative, "> bad\n> ", 0, "\n"},
+      // The end of the input ends the prompt without an answer, also after a bad one.
+      {"", acceptAnyNumber, "> \n", std::nullopt, ""},
+      {" \n\t\n", acceptAnyNumber, "> \n", std::nullopt, ""},
+      {"-", acceptAnyNumber, "> \n", std::nullopt, ""},
+      {"x", acceptAnyNumber, "> bad\n> \n", std::nullopt, ""},
+      {"x\n", acceptAnyNumber, "> bad\n> \n", std::nullopt, ""},
+      {"5", isChoiceOneToThree, "> bad\n> \n", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    type(c.typed);
+    EXPECT_EQ(promptNumber("> ", "bad", c.isValid), c.expected);
+    EXPECT_EQ(output(), c.expectedOutput);
+    EXPECT_EQ(unread(), c.left);
+  }
+}
+
+TEST_F(PromptNumber, RepeatsAPromptThatBeginsWithALineBreakWhole) {
+  type("abc\n-1\n0\n");
+  EXPECT_EQ(promptNumber("\nNumber of elements: ", "I require a natural number!", isNonNegative),
+            0);
+  EXPECT_EQ(output(),
+            "\nNumber of elements: I require a natural number!\n"
+            "\nNumber of elements: I require a natural number!\n"
+            "\nNumber of elements: ");
+}
+
+TEST_F(PromptNumber, LeavesTypedAheadAnswersToTheNextPrompts) {
+  type("1 2\n3abc\n");
+  EXPECT_EQ(promptNumber("a ", "bad", acceptAnyNumber), 1);
+  EXPECT_EQ(promptNumber("b ", "bad", acceptAnyNumber), 2);
+  EXPECT_EQ(promptNumber("c ", "bad", acceptAnyNumber), 3);
+  // The abc that the last answer left fails the next read, and its line goes with it.
+  EXPECT_EQ(promptNumber("d ", "bad", acceptAnyNumber), std::nullopt);
+  EXPECT_EQ(output(), "a b c d bad\nd \n");
+}
+
+TEST_F(PromptNumber, TakesAnAnswerAtTheEndAndThenEnds) {
+  type("2");
+  EXPECT_EQ(promptNumber("> ", "bad", acceptAnyNumber), 2);
+  EXPECT_TRUE(std::cin.eof());
+  EXPECT_EQ(promptNumber("> ", "bad", acceptAnyNumber), std::nullopt);
+  EXPECT_EQ(output(), "> > \n");
+}
+
+TEST_F(PromptNumber, GivesUpOnABadStream) {
+  type("2\n");
+  std::cin.setstate(std::ios_base::badbit);
+  EXPECT_EQ(promptNumber("> ", "bad", acceptAnyNumber), std::nullopt);
+  EXPECT_EQ(output(), "> \n");
+  EXPECT_EQ(unread(), "2\n");
+}
+
+using PromptWord = Console;
+
+TEST_F(PromptWord, ReadsOneWordAndLeavesTheRestOfTheLine) {
+  const struct {
+    const char* typed;
+    const char* expectedOutput;
+    std::optional<std::string> expected;
+    const char* left;
+  } cases[] = {
+      {"a2\n", "> ", "a2", "\n"},
+      {"  \ta2 b3\n", "> ", "a2", " b3\n"},
+      {"\n\na1ii\r\n", "> ", "a1ii", "\r\n"},
+      {"stress-test-1m-true", "> ", "stress-test-1m-true", ""},
+      {"a11 a2\nb1\n", "> bad\n> ", "b1", "\n"},
+      {"A1I\n\n d7", "> bad\n> ", "d7", ""},
+      {"a2,\n1\na10 x\n", "> bad\n> bad\n> ", "a10", " x\n"},
+      {"", "> \n", std::nullopt, ""},
+      {" \n ", "> \n", std::nullopt, ""},
+      {"zz", "> bad\n> \n", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    type(c.typed);
+    EXPECT_EQ(promptWord("> ", "bad", isKnownTestcase), c.expected);
+    EXPECT_EQ(output(), c.expectedOutput);
+    EXPECT_EQ(unread(), c.left);
+  }
+}
+
+using PromptElement = Console;
+
+TEST_F(PromptElement, AsksByOrdinalAndTakesTheWholeLine) {
+  const struct {
+    std::int32_t index;
+    const char* typed;
+    const char* expectedOutput;
+    std::optional<std::int32_t> expected;
+    const char* left;
+  } cases[] = {
+      {0, "3 4\n5\n", "The 1st element: ", 3, "5\n"},
+      {1, "-7\n", "The 2nd element: ", -7, ""},
+      {2, "\n  8\r\n9\n", "The 3rd element: ", 8, "9\n"},
+      {3, "5", "The 4th element: ", 5, ""},
+      {10, "1\n", "The 11st element: ", 1, ""},
+      {11, "1\n", "The 12nd element: ", 1, ""},
+      {12, "1\n", "The 13rd element: ", 1, ""},
+      {20, "1\n", "The 21st element: ", 1, ""},
+      {highest - 1, "1\n", "The 2147483647th element: ", 1, ""},
+      {0, "x 1\n\n 0 junk\n1", "The 1st element: bad\nThe 1st element: ", 0, "1"},
+      {4, "2147483648\n-2147483648\n", "The 5th element: bad\nThe 5th element: ", lowest, ""},
+      {0, "", "The 1st element: \n", std::nullopt, ""},
+      {1, "-", "The 2nd element: \n", std::nullopt, ""},
+      {2, "x", "The 3rd element: bad\nThe 3rd element: \n", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.index << ": " << c.typed);
+    type(c.typed);
+    EXPECT_EQ(promptElement(c.index, "bad", acceptAnyNumber), c.expected);
+    EXPECT_EQ(output(), c.expectedOutput);
+    EXPECT_EQ(unread(), c.left);
+  }
+}
+
+TEST_F(PromptElement, LeavesAGoodStreamAtTheNextLine) {
+  type("7 junk\n8\n");
+  EXPECT_EQ(promptElement(0, "bad", acceptAnyNumber), 7);
+  EXPECT_TRUE(std::cin.good());
+  EXPECT_EQ(promptElement(1, "bad", acceptAnyNumber), 8);
+  EXPECT_TRUE(std::cin.good());
+}
+
+using DiscardLine = Console;
+
+TEST_F(DiscardLine, ClearsTheStateAndDropsThroughTheLineBreak) {
+  const struct {
+    const char* typed;
+    std::ios_base::iostate before;
+    const char* left;
+    bool endReached;
+  } cases[] = {
+      {"rest of it\nnext\n", std::ios_base::failbit, "next\n", false},
+      {"\n\n", std::ios_base::goodbit, "\n", false},
+      {"\r\nx", std::ios_base::failbit | std::ios_base::eofbit, "x", false},
+      {"no break", std::ios_base::goodbit, "", true},
+      {"", std::ios_base::failbit | std::ios_base::eofbit, "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    type(c.typed);
+    std::cin.setstate(c.before);
+    discardLine();
+    EXPECT_FALSE(std::cin.fail());
+    EXPECT_EQ(std::cin.eof(), c.endReached);
+    EXPECT_EQ(unread(), c.left);
+    EXPECT_EQ(output(), "");
+  }
+}
+
+TEST(OrdinalSuffix, FollowsTheLastDigitAlone) {
+  const struct {
+    std::int32_t n;
+    const char* expected;
+  } cases[] = {
+      {1, "st"},   {2, "nd"},   {3, "rd"},   {4, "th"},       {9, "th"},
+      {10, "th"},  {11, "st"},  {12, "nd"},  {13, "rd"},      {14, "th"},
+      {20, "th"},  {21, "st"},  {22, "nd"},  {23, "rd"},      {100, "th"},
+      {111, "st"}, {112, "nd"}, {113, "rd"}, {1000001, "st"}, {highest, "th"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    EXPECT_EQ(ordinalSuffix(c.n), c.expected);
+  }
+}
+
+TEST(NumberValidators, AcceptExactlyTheirRange) {
+  const struct {
+    std::int32_t value;
+    bool any, nonNegative, oneToThree, oneOrTwo, oneToFour;
+  } cases[] = {
+      {lowest, true, false, false, false, false}, {-1, true, false, false, false, false},
+      {0, true, true, false, false, false},       {1, true, true, true, true, true},
+      {2, true, true, true, true, true},          {3, true, true, true, false, true},
+      {4, true, true, false, false, true},        {5, true, true, false, false, false},
+      {highest, true, true, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(acceptAnyNumber(c.value), c.any);
+    EXPECT_EQ(isNonNegative(c.value), c.nonNegative);
+    EXPECT_EQ(isChoiceOneToThree(c.value), c.oneToThree);
+    EXPECT_EQ(isChoiceOneOrTwo(c.value), c.oneOrTwo);
+    EXPECT_EQ(isChoiceOneToFour(c.value), c.oneToFour);
+  }
+}
+
+using EnterSeriesFromKeyboard = Console;
+
+TEST_F(EnterSeriesFromKeyboard, ReplacesTheSeriesWithTheEnteredElements) {
+  const std::string yes = "Yes, the entire series is monotonically increasing. ( Your input was: ";
+  const std::string no = "No, the series is not monotonically increasing. ( Your input was: ";
+  const struct {
+    const char* typed;
+    bool finished;
+    Series expected;
+    std::string expectedOutput;
+  } cases[] = {
+      {"0\n", true, {}, "\nNumber of elements: " + yes + "[] )\n\n"},
+      {"2\n5\n5\n",
+       true,
+       {5, 5},
+       "\nNumber of elements: The 1st element: The 2nd element: " + no + "[5, 5] )\n\n"},
+      {"3 7 8\n9\nx\n10\n",
+       true,
+       {7, 9, 10},
+       "\nNumber of elements: The 1st element: The 2nd element: The 3rd element: "
+       "I require a number!\nThe 3rd element: " +
+           yes + "[7, 9, 10] )\n\n"},
+      {"2\n4\n", false, {4}, "\nNumber of elements: The 1st element: The 2nd element: \n"},
+      {"", false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, "\nNumber of elements: \n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    type(c.typed);
+    Series series{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    EXPECT_EQ(enterSeriesFromKeyboard(series), c.finished);
+    EXPECT_EQ(series, c.expected);
+    EXPECT_EQ(output(), c.expectedOutput);
+  }
+}
+
+}  // namespace

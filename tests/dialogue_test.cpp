@@ -1,0 +1,363 @@
+// The program started without an argument: the menu dialogue on standard input and output.
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/program.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string mainMenu = "\n1 - Read from file\n2 - Read from keyboard\n3 - Exit\nChoose: ";
+const std::string fileMenu =
+    "\n1 - Read from formatted file\n2 - Read from flat file\n3 - Testcases\n"
+    "4 - Cancel reading from file\nChoose: ";
+const std::string again = "1 - Back to menu\n2 - Quit\nAgain? ";
+const std::string goodbye = "Goodbye!";
+const std::string choose = "Choose: ";
+const std::string mainError = "Valid choices are: 1, 2 or 3\n";
+const std::string fileError = "Valid choices are: 1, 2, 3 or 4\n";
+const std::string againError = "Valid choices are: 1 or 2\n";
+const std::string count = "\nNumber of elements: ";
+const std::string countError = "I require a natural number!\n";
+const std::string elementError = "I require a number!\n";
+const std::string testcase = "Select testcase: ";
+const std::string testcaseError =
+    "Please enter a testcase! (a1i, a1ii, a2, a3, a4, a5, a6, a7, a8, a9, a10, b1, b2, b3, b4, b5, "
+    "d1, d2, d3, d4, d5, d6, d7, stress-test-false, stress-test-true, stress-test-1m-false, or "
+    "stress-test-1m-true)\n";
+const std::string yes = "Yes, the entire series is monotonically increasing. ( Your input was: ";
+const std::string no = "No, the series is not monotonically increasing. ( Your input was: ";
+
+std::string loaded(const std::string& path) { return "\"" + path + "\" loaded.\n"; }
+std::string notFound(const std::string& path) { return "File not found! \"" + path + "\"\n\n"; }
+
+std::string repeated(const std::string& text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
+}
+
+struct Transcript {
+  const char* name;
+  std::vector<WorkingFile> files;
+  std::string input;
+  std::string expected;
+};
+
+void PrintTo(const Transcript& transcript, std::ostream* out) { *out << transcript.name; }
+
+class Dialogue : public ::testing::TestWithParam<Transcript> {};
+
+TEST_P(Dialogue, PrintsExactlyTheTranscript) {
+  const Transcript& transcript = GetParam();
+  const Outcome outcome = runProgram(transcript.files, {}, transcript.input);
+  EXPECT_EQ(outcome.output, transcript.expected);
+  EXPECT_EQ(outcome.status, 0);
+}
+
+const std::vector<WorkingFile> twelveInFlat = {{"input/flat.txt", "1 2 3 4 5 6 7 8 9 10 11 12"}};
+
+const Transcript transcripts[] = {
+    // The screens and their error lines.
+    {"ExitAtOnce", {}, "3\n", mainMenu + goodbye},
+    {"MainMenuRejectsOnlyWithItsErrorLine",
+     {},
+     "0\n4\n-1\nx\n5 1\n\n  \t\n3\n",
+     mainMenu + repeated(mainError + choose, 5) + goodbye},
+    {"FileMenuCancelSkipsTheAgainMenu", {}, "1\n4\n3\n", mainMenu + fileMenu + mainMenu + goodbye},
+    {"FileMenuRejectsOnlyWithItsErrorLine",
+     {},
+     "1\n5\n0\nx\n4\n3\n",
+     mainMenu + fileMenu + repeated(fileError + choose, 3) + mainMenu + goodbye},
+    {"FormattedFile",
+     {{"input/formatted.txt", "3\n10 20 30 40\n"}, {"input/flat.txt", "3 2 1"}},
+     "1\n1\n2\n",
+     mainMenu + fileMenu + loaded("input/formatted.txt") + yes + "[10, 20, 30] )\n\n" + again +
+         goodbye},
+    {"FlatFile",
+     {{"input/formatted.txt", "2 1 2"}, {"input/flat.txt", "1 2 2\n"}},
+     "1\n2\n2\n",
+     mainMenu + fileMenu + loaded("input/flat.txt") + no + "[1, 2, 2] )\n\n" + again + goodbye},
+    {"MissingFilesLeadToTheAgainMenu",
+     {},
+     "1\n1\n1\n1\n2\n2\n",
+     mainMenu + fileMenu + notFound("input/formatted.txt") + again + mainMenu + fileMenu +
+         notFound("input/flat.txt") + again + goodbye},
+    {"AgainMenuRejectsOnlyWithItsErrorLine",
+     {},
+     "2\n0\n3\n0\nx\n1\n3\n",
+     mainMenu + count + yes + "[] )\n\n" + again + repeated(againError + "Again? ", 3) + mainMenu +
+         goodbye},
+
+    // The test case choice.
+    {"TestcaseRead",
+     {{"input/stress-test-1m-true.txt", "-1 0 1\n"}},
+     "1\n3\nstress-test-1m-true\n2\n",
+     mainMenu + fileMenu + testcase + loaded("input/stress-test-1m-true.txt") + yes +
+         "[-1, 0, 1] )\n\n" + again + goodbye},
+    {"UnknownTestcaseAsksForTheNameAlone",
+     {{"input/a1ii.txt", "2 1"}, {"input/a11.txt", "1"}},
+     "1\n3\na11\nA1I a2\n  a1ii\n2\n",
+     mainMenu + fileMenu + testcase + testcaseError + testcase + testcaseError + testcase +
+         loaded("input/a1ii.txt") + no + "[2, 1] )\n\n" + again + goodbye},
+    {"TestcaseWithoutItsFile",
+     {},
+     "1\n3\nd7\n2\n",
+     mainMenu + fileMenu + testcase + notFound("input/d7.txt") + again + goodbye},
+
+    // Keyboard entry.
+    {"KeyboardEntry",
+     {},
+     "2\n3\n1\n2\n3\n1\n3\n",
+     mainMenu + count + "The 1st element: The 2nd element: The 3rd element: " + yes +
+         "[1, 2, 3] )\n\n" + again + mainMenu + goodbye},
+    {"KeyboardEntryWithBadAnswers",
+     {},
+     "2\nabc\n-1\n2\nx\n-7\n\n-7 8\n2\n",
+     mainMenu + count + countError + count + countError + count +
+         "The 1st element: " + elementError + "The 1st element: The 2nd element: " + no +
+         "[-7, -7] )\n\n" + again + goodbye},
+    {"KeyboardEntryOfNoElements",
+     {},
+     "2\n0\n2\n",
+     mainMenu + count + yes + "[] )\n\n" + again + goodbye},
+    {"ElementsTypedOnTheCountLine",
+     {},
+     "2\n3 7 8\n9\n10\n2\n",
+     mainMenu + count + "The 1st element: The 2nd element: The 3rd element: " + yes +
+         "[7, 9, 10] )\n\n" + again + goodbye},
+    {"CrLfLineEnds",
+     {},
+     "2\r\n2\r\n1\r\n2\r\n2\r\n",
+     mainMenu + count + "The 1st element: The 2nd element: " + yes + "[1, 2] )\n\n" + again +
+         goodbye},
+
+    // Answers typed ahead feed the next screens without a wait.
+    {"MenuAnswersTypedAhead",
+     {{"input/flat.txt", "4 5"}},
+     "1 2\n2\n",
+     mainMenu + fileMenu + loaded("input/flat.txt") + yes + "[4, 5] )\n\n" + again + goodbye},
+    {"WholeRunOnOneLine",
+     {{"input/a2.txt", "1 5 9"}},
+     "1 3 a2 1 2 2 5 6 3\n7\n2\n",
+     mainMenu + fileMenu + testcase + loaded("input/a2.txt") + yes + "[1, 5, 9] )\n\n" + again +
+         mainMenu + count + "The 1st element: The 2nd element: " + yes + "[5, 7] )\n\n" + again +
+         goodbye},
+
+    // Each reading replaces the series of the one before.
+    {"KeyboardEntryReplacesAFileSeries", twelveInFlat, "1\n2\n1\n2\n2\n5\n6\n2\n",
+     mainMenu + fileMenu + loaded("input/flat.txt") + yes +
+         "[1, 2, 3, 4, 5, 6, 7, ... 10, 11, 12] )\n\n" + again + mainMenu + count +
+         "The 1st element: The 2nd element: " + yes + "[5, 6] )\n\n" + again + goodbye},
+    {"FileReplacesAKeyboardSeries",
+     {{"input/flat.txt", "9 8"}},
+     "2\n3\n1\n2\n3\n1\n1\n2\n2\n",
+     mainMenu + count + "The 1st element: The 2nd element: The 3rd element: " + yes +
+         "[1, 2, 3] )\n\n" + again + mainMenu + fileMenu + loaded("input/flat.txt") + no +
+         "[9, 8] )\n\n" + again + goodbye},
+
+    // The end of standard input ends the dialogue at whatever prompt it comes.
+    {"EndAtTheMainMenu", {}, "", mainMenu + "\n" + goodbye},
+    {"EndAtTheFileMenu", {}, "1\n", mainMenu + fileMenu + "\n" + goodbye},
+    {"EndAtTheTestcasePrompt", {}, "1\n3\n", mainMenu + fileMenu + testcase + "\n" + goodbye},
+    {"EndAfterAnUnknownTestcase",
+     {},
+     "1\n3\nzz",
+     mainMenu + fileMenu + testcase + testcaseError + testcase + "\n" + goodbye},
+    {"EndAtTheCount", {}, "2\n", mainMenu + count + "\n" + goodbye},
+    {"EndAtAnElementPrintsNoVerdict",
+     {},
+     "2\n2\n5\n",
+     mainMenu + count + "The 1st element: The 2nd element: \n" + goodbye},
+    {"EndAtTheAgainMenu",
+     {{"input/flat.txt", "1 2"}},
+     "1\n2\n",
+     mainMenu + fileMenu + loaded("input/flat.txt") + yes + "[1, 2] )\n\n" + again + "\n" +
+         goodbye},
+    {"EndInALoneMinusAtTheCount", {}, "2\n-", mainMenu + count + "\n" + goodbye},
+    {"EndInALoneMinusAtAnElement",
+     {},
+     "2\n2\n1\n-",
+     mainMenu + count + "The 1st element: The 2nd element: \n" + goodbye},
+    {"EndAfterAnUnreadableAnswer", {}, "x", mainMenu + mainError + choose + "\n" + goodbye},
+    {"EndAfterARejectedAnswer", {}, "5", mainMenu + mainError + choose + "\n" + goodbye},
+    {"LastAnswerWithoutLineBreakIsTaken", {}, "3", mainMenu + goodbye},
+    {"LastElementWithoutLineBreakIsTaken",
+     {},
+     "2\n1\n5",
+     mainMenu + count + "The 1st element: " + yes + "[5] )\n\n" + again + "\n" + goodbye},
+
+    // Bytes that no answer can begin with.
+    {"ByteOrderMark",
+     {},
+     "\xEF\xBB\xBF"
+     "3\n3\n",
+     mainMenu + mainError + choose + goodbye},
+    {"NulByte", {}, "\0 3\n3\n"s, mainMenu + mainError + choose + goodbye},
+};
+
+INSTANTIATE_TEST_SUITE_P(Program, Dialogue, ::testing::ValuesIn(transcripts),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A dialogue that called back into the main menu would need a stack frame per return; this run
+// has too little stack for even a few hundred of them.
+TEST(DialogueReturns, NeverDeepenTheStack) {
+  const int returns = 10'000;
+  const std::string input = repeated("1\n4\n2\n0\n1\n", returns) + "3\n";
+  const std::string expected =
+      repeated(mainMenu + fileMenu + mainMenu + count + yes + "[] )\n\n" + again, returns) +
+      mainMenu + goodbye;
+  // Sanitizers need a stack of their own, so there the run has the usual one.
+  const std::string limit = builtWithAddressSanitizer() ? "" : "ulimit -s 64;";
+  const Outcome outcome = runProgram({}, {}, input, limit);
+  // A plain comparison, so that a failure does not print megabytes.
+  EXPECT_TRUE(outcome.output == expected)
+      << "output of " << outcome.output.size() << " bytes, expected " << expected.size();
+  EXPECT_EQ(outcome.status, 0);
+}
+
+// Under ASan the address space cannot be limited: its shadow memory alone exceeds any limit.
+class DialogueMemory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (builtWithAddressSanitizer()) GTEST_SKIP() << "address-space limits do not work under ASan";
+  }
+};
+
+TEST_F(DialogueMemory, CountWithoutStorageIsAskedAgain) {
+  const Outcome outcome = runProgram({}, {}, "2\n2147483647 9\n2\n1\n2\n2\n", "ulimit -v 1048576;");
+  EXPECT_EQ(outcome.output, mainMenu + count + "Not enough memory for that many elements!\n" +
+                                count + "The 1st element: The 2nd element: " + yes +
+                                "[1, 2] )\n\n" + again + goodbye);
+  EXPECT_EQ(outcome.status, 0);
+}
+
+TEST_F(DialogueMemory, FormattedCountWithoutStorageGetsNoVerdict) {
+  const Outcome outcome = runProgram({{"input/formatted.txt", "2000000000\n1 2 3\n"}}, {},
+                                     "1\n1\n2\n", "ulimit -v 1048576;");
+  EXPECT_EQ(outcome.output, mainMenu + fileMenu + loaded("input/formatted.txt") +
+                                "Not enough memory for this series!\n\n" + again + goodbye);
+  EXPECT_EQ(outcome.status, 0);
+}
+
+TEST_F(DialogueMemory, WordTooLongForMemoryIsABadAnswer) {
+  const std::string word(20'000'000, 'a');
+  const Outcome outcome = runProgram({{"input/a2.txt", "1 5 9"}}, {},
+                                     "1\n3\n" + word + " a2\na2\n2\n", "ulimit -v 24000;");
+  EXPECT_EQ(outcome.output, mainMenu + fileMenu + testcase + testcaseError + testcase +
+                                loaded("input/a2.txt") + yes + "[1, 5, 9] )\n\n" + again + goodbye);
+  EXPECT_EQ(outcome.status, 0);
+}
+
+// One step of a conversation on pipes: wait until `awaited` has appeared on the program's
+// standard output, then type `typed`.
+struct Exchange {
+  std::string awaited;
+  std::string typed;
+};
+
+struct PipedOutcome {
+  std::string output;
+  bool timedOut = false;
+  int status = -1;
+};
+
+// Reads what the program has written within `deadline`; false at the end of its output or when
+// the deadline has passed.
+bool readSome(int fd, std::string& output, std::chrono::steady_clock::time_point deadline,
+              bool& timedOut) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  pollfd ready = {fd, POLLIN, 0};
+  const int polled = poll(&ready, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+  if (polled < 0 && errno == EINTR) return true;
+  if (polled <= 0) {
+    timedOut = true;
+    return false;
+  }
+  char buffer[4096];
+  const ssize_t received = read(fd, buffer, sizeof buffer);
+  if (received <= 0) return false;
+  output.append(buffer, static_cast<std::size_t>(received));
+  return true;
+}
+
+// Runs the program without an argument on two pipes and holds the conversation. Each awaited
+// text must show up while the program waits for the next piece, so it proves that the program
+// flushed before it blocked. Every wait gives up after ten seconds.
+PipedOutcome converse(const std::vector<Exchange>& exchanges) {
+  PipedOutcome outcome;
+  int toProgram[2];
+  int fromProgram[2];
+  if (pipe(toProgram) != 0 || pipe(fromProgram) != 0) return outcome;
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(toProgram[0], STDIN_FILENO);
+    dup2(fromProgram[1], STDOUT_FILENO);
+    close(toProgram[0]);
+    close(toProgram[1]);
+    close(fromProgram[0]);
+    close(fromProgram[1]);
+    execl(PROGRAM, PROGRAM, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(toProgram[0]);
+  close(fromProgram[1]);
+  // A program that died early must fail the test, not kill it with SIGPIPE.
+  const auto previousHandler = signal(SIGPIPE, SIG_IGN);
+  std::size_t seen = 0;
+  for (const Exchange& exchange : exchanges) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::size_t found = std::string::npos;
+    while ((found = outcome.output.find(exchange.awaited, seen)) == std::string::npos &&
+           readSome(fromProgram[0], outcome.output, deadline, outcome.timedOut)) {
+    }
+    if (found == std::string::npos) break;
+    seen = found + exchange.awaited.size();
+    if (write(toProgram[1], exchange.typed.data(), exchange.typed.size()) < 0) break;
+  }
+  close(toProgram[1]);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!outcome.timedOut &&
+         readSome(fromProgram[0], outcome.output, deadline, outcome.timedOut)) {
+  }
+  close(fromProgram[0]);
+  if (outcome.timedOut) kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  signal(SIGPIPE, previousHandler);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+TEST(DialogueOnAPipe, ShowsEachPromptWhileItWaits) {
+  if (!MONOTONIC_FLUSH_BEFORE_READ) GTEST_SKIP() << "built without flushing before reads";
+  // The count and the first element's digit come in one piece, and the rest of that element's
+  // line only after its prompt has been seen.
+  const PipedOutcome outcome = converse({{"Choose: ", "2\n"},
+                                         {"Number of elements: ", "3\n1"},
+                                         {"The 1st element: ", "\n"},
+                                         {"The 2nd element: ", "2\n"},
+                                         {"The 3rd element: ", "3\n"},
+                                         {"Again? ", "1\n"},
+                                         {"Choose: ", "3\n"}});
+  EXPECT_FALSE(outcome.timedOut) << "waited in vain after:\n" << outcome.output;
+  EXPECT_EQ(outcome.output, mainMenu + count +
+                                "The 1st element: The 2nd element: The 3rd element: " + yes +
+                                "[1, 2, 3] )\n\n" + again + mainMenu + goodbye);
+  EXPECT_EQ(outcome.status, 0);
+}
+
+}  // namespace
