@@ -19,11 +19,11 @@ from statistics import median
 
 ROOT = Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build" / "bench"
-PROGRAM = BUILD / "driver" / "monotonic"
+PROGRAM = BUILD / "monotonic"
 NAIVE = BUILD / "bench" / "naive_token_loop"
 GENERATOR = BUILD / "tools" / "generate_series"
 # The same program with every flush switched off, for the keyboard case.
-UNFLUSHED = ROOT / "build" / "bench-unflushed" / "driver" / "monotonic"
+UNFLUSHED = ROOT / "build" / "bench-unflushed" / "monotonic"
 # The working directory of every timed command; the series files are in its input/.
 WORK = BUILD / "data"
 
