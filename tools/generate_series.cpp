@@ -18,8 +18,13 @@
 namespace {
 
 int usage() {
-  std::fputs("usage: generate_series COUNT increasing|dip [line|blank]\n", stderr);
+  (void)std::fputs("usage: generate_series COUNT increasing|dip [line|blank]\n", stderr);
   return 2;
+}
+
+// False when standard output took fewer bytes than it was given, as on a full disk.
+bool writeOut(const std::vector<char>& buffer, std::size_t used) {
+  return std::fwrite(buffer.data(), 1, used, stdout) == used;
 }
 
 }  // namespace
@@ -59,13 +64,13 @@ int main(int argc, char* argv[]) {
     if (shape == "dip" && i == dipAt && i > 0) value = previous;
     previous = value;
     if (buffer.size() - used < 16) {
-      std::fwrite(buffer.data(), 1, used, stdout);
+      if (!writeOut(buffer, used)) return 1;
       used = 0;
     }
     char* const end = std::to_chars(buffer.data() + used, buffer.data() + buffer.size(), value).ptr;
     *end = separator;
     used = static_cast<std::size_t>(end - buffer.data()) + 1;
   }
-  std::fwrite(buffer.data(), 1, used, stdout);
+  if (!writeOut(buffer, used)) return 1;
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -1,0 +1,56 @@
+#include "fuzz/harness.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace {
+
+std::filesystem::path scratchDirectory;
+
+void removeScratchDirectory() {
+  std::error_code error;
+  std::filesystem::remove_all(scratchDirectory, error);
+}
+
+// Shows control characters as escapes, so that a finding can be read and turned into a test.
+std::string printable(const std::string& text) {
+  std::string shown;
+  for (const char c : text) {
+    if (c == '\n' || (c >= ' ' && c <= '~' && c != '\\')) {
+      shown += c;
+      continue;
+    }
+    constexpr std::string_view hex = "0123456789abcdef";
+    const auto byte = static_cast<unsigned char>(c);
+    shown += "\\x";
+    shown += hex[byte >> 4U];
+    shown += hex[byte & 15U];
+  }
+  return shown;
+}
+
+}  // namespace
+
+void enterScratchDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "monotonic-fuzz-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  scratchDirectory = pattern;
+  std::filesystem::current_path(scratchDirectory);
+  std::atexit(removeScratchDirectory);
+}
+
+void writeFile(const std::filesystem::path& path, std::string_view content) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(content.data(), static_cast<std::streamsize>(content.size()));
+  if (!file.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+void fail(std::string_view what, const std::string& actual, const std::string& expected) {
+  std::cerr << "FINDING: " << what << "\n--- printed:\n"
+            << printable(actual) << "\n--- expected:\n"
+            << printable(expected) << '\n';
+  std::abort();
+}

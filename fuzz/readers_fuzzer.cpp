@@ -1,0 +1,163 @@
+// Any bytes as the content of a series file: the flat and the formatted reader must print exactly
+// what a plain, token-by-token restatement of the file rules gives, and the block scanner, driven
+// directly at a block size and a token limit taken from the input, must agree with it as well.
+//
+// Input layout: byte 0 chooses the block size, byte 1 the token limit, the rest is the file.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/files.h"
+#include "files/tokens.h"
+#include "fuzz/harness.h"
+#include "verdict/verdict.h"
+
+namespace {
+
+constexpr std::string_view whitespace = " \t\n\v\f\r";
+
+// Counts this large would make the formatted reader really fill that many elements.
+constexpr std::int64_t largestCountTried = 100'000;
+
+// Magnitudes are capped here, beyond both ends of the 32-bit range, so any overflow still shows.
+constexpr std::int64_t outOfRange = std::int64_t{1} << 32;
+
+std::vector<std::string_view> tokensOf(std::string_view text) {
+  std::vector<std::string_view> tokens;
+  for (std::size_t start = text.find_first_not_of(whitespace); start != std::string_view::npos;
+       start = text.find_first_not_of(whitespace, start)) {
+    const std::size_t end = std::min(text.find_first_of(whitespace, start), text.size());
+    tokens.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return tokens;
+}
+
+struct LeadingNumber {
+  std::size_t length = 0;  // of the sign and the digits
+  bool hasDigits = false;
+  std::int64_t value = 0;
+};
+
+// The optional sign and the run of digits that `text` begins with.
+LeadingNumber leadingNumber(std::string_view text) {
+  LeadingNumber number;
+  const bool negative = text.starts_with('-');
+  if (negative || text.starts_with('+')) number.length = 1;
+  std::int64_t magnitude = 0;
+  for (; number.length < text.size() && text[number.length] >= '0' && text[number.length] <= '9';
+       ++number.length) {
+    number.hasDigits = true;
+    magnitude = std::min(magnitude * 10 + (text[number.length] - '0'), outOfRange);
+  }
+  number.value = negative ? -magnitude : magnitude;
+  return number;
+}
+
+// Out-of-range values saturate, which is what the program documents for them.
+std::int32_t tokenValue(std::string_view token) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(leadingNumber(token).value, std::numeric_limits<std::int32_t>::min(),
+                               std::numeric_limits<std::int32_t>::max()));
+}
+
+Series valuesOf(const std::vector<std::string_view>& tokens) {
+  Series values;
+  for (const std::string_view token : tokens) values.push_back(tokenValue(token));
+  return values;
+}
+
+std::string reportOf(const Series& series) {
+  bool increasing = true;
+  for (std::size_t i = 1; i < series.size(); ++i)
+    increasing = increasing && series[i - 1] < series[i];
+  std::string report = increasing ? "Yes, the entire series is monotonically increasing."
+                                  : "No, the series is not monotonically increasing.";
+  report += " ( Your input was: [";
+  const std::size_t size = series.size();
+  const bool abbreviated = size >= 12;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (abbreviated && i >= 7 && i < size - 3) continue;
+    if (i > 0) report += abbreviated && i == size - 3 ? ", ... " : ", ";
+    report += std::to_string(series[i]);
+  }
+  return report + "] )\n\n";
+}
+
+std::string loadedLine(const std::string& path) { return "\"" + path + "\" loaded.\n"; }
+
+// Whatever the series held before must not show in the result.
+const Series formerContent = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, -1, -2, -3};
+
+void checkFlatReader(std::string_view content) {
+  writeFile("input/flat.txt", content);
+  const Series expected = valuesOf(tokensOf(content));
+  Series series = formerContent;
+  const std::string printed = printedBy([&] { loadFlatFile("flat", series); });
+  requireEqual("flat reader output", printed, loadedLine("input/flat.txt") + reportOf(expected));
+  if (series != expected) fail("flat reader series", reportOf(series), reportOf(expected));
+}
+
+void checkFormattedReader(std::string_view content) {
+  const std::size_t start = std::min(content.find_first_not_of(whitespace), content.size());
+  const LeadingNumber count = leadingNumber(content.substr(start));
+  const bool validCount = count.hasDigits && count.value >= 0 &&
+                          count.value <= std::numeric_limits<std::int32_t>::max();
+  if (validCount && count.value > largestCountTried) return;
+  writeFile("input/formatted.txt", content);
+  Series series = formerContent;
+  const std::string printed = printedBy([&] { loadFormattedFile("formatted", series); });
+  std::string expectedOutput = loadedLine("input/formatted.txt");
+  if (!validCount) {
+    expectedOutput += "The file does not begin with a valid number of elements!\n\n";
+    requireEqual("formatted reader output for a bad count", printed, expectedOutput);
+    return;
+  }
+  const auto size = static_cast<std::size_t>(count.value);
+  std::vector<std::string_view> tokens = tokensOf(content.substr(start + count.length));
+  if (tokens.size() > size) tokens.resize(size);
+  Series expected = valuesOf(tokens);
+  expected.resize(size, expected.empty() ? 0 : expected.back());
+  requireEqual("formatted reader output", printed, expectedOutput + reportOf(expected));
+  if (series != expected) fail("formatted reader series", reportOf(series), reportOf(expected));
+}
+
+void checkScanner(std::string_view content, std::size_t blockSize, std::size_t limit) {
+  std::stringbuf in{std::string(content)};
+  Series series = {42, 43};
+  const std::size_t count = appendTokenValues(in, series, limit, blockSize);
+  std::vector<std::string_view> tokens = tokensOf(content);
+  if (tokens.size() > limit) tokens.resize(limit);
+  Series expected = {42, 43};
+  for (const std::int32_t value : valuesOf(tokens)) expected.push_back(value);
+  const std::string what =
+      "scanner at block size " + std::to_string(blockSize) + ", limit " + std::to_string(limit);
+  requireEqual(what + ": count", std::to_string(count), std::to_string(tokens.size()));
+  if (series != expected) fail(what, reportOf(series), reportOf(expected));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  enterScratchDirectory();
+  std::filesystem::create_directory("input");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const std::size_t blockSize = std::size_t{1} + data[0];
+  // Most limits stop the scan after a few tokens; the top half of the byte means no limit.
+  const std::size_t limit = data[1] < 128 ? data[1] % 16 : std::numeric_limits<std::size_t>::max();
+  const std::string_view content(reinterpret_cast<const char*>(data) + 2, size - 2);
+  checkFlatReader(content);
+  checkFormattedReader(content);
+  checkScanner(content, blockSize, limit);
+  return 0;
+}

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the .deb from a build tree, unpacks it into a temporary directory (it is never installed
+# into the system), checks what it holds and runs the unpacked program on a shipped test case
+# from inside share/monotonic, as the manual tells users to.
+#
+#   package_test.sh CPACK BUILD_DIRECTORY DATA_DIRECTORY
+set -euo pipefail
+cpack=$1
+build=$2
+builtData=$3
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+fail() {
+  echo "package_test: $*" >&2
+  exit 1
+}
+
+if ! "$cpack" -G DEB -B "$scratch/package" --config "$build/CPackConfig.cmake" \
+  >"$scratch/cpack.log" 2>&1; then
+  cat "$scratch/cpack.log" >&2
+  fail "cpack failed"
+fi
+packages=("$scratch"/package/monotonic_*.deb)
+[ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] || fail "expected one monotonic_*.deb"
+package=${packages[0]}
+
+[ "$(dpkg-deb -f "$package" Package)" = monotonic ] || fail "wrong package name"
+[ "$(dpkg-deb -f "$package" Maintainer)" = "monotonic maintainers" ] || fail "wrong maintainer"
+dpkg-deb -f "$package" Depends | grep -q 'libstdc++6' || fail "no dependency on libstdc++6"
+
+root=$scratch/root
+dpkg-deb -x "$package" "$root"
+
+# Everything outside the data set, exactly.
+expected=$'usr/bin/monotonic\nusr/share/man/man1/monotonic.1.gz'
+actual=$(cd "$root" && find . -type f ! -path './usr/share/monotonic/input/*' | sed 's|^\./||' |
+  LC_ALL=C sort)
+[ "$actual" = "$expected" ] || fail $'unexpected files:\n'"$actual"
+gzip -t "$root/usr/share/man/man1/monotonic.1.gz" || fail "the manual page is no gzip file"
+
+# The data set, exactly as the build assembled it, generated stress files included.
+data=$root/usr/share/monotonic/input
+for name in formatted flat a2 stress-test-true stress-test-false stress-test-1m-true \
+  stress-test-1m-false; do
+  [ -s "$data/$name.txt" ] || fail "input/$name.txt is missing or empty"
+done
+diff -r "$builtData" "$data" >&2 || fail "the shipped data set differs from the built one"
+
+cd "$root/usr/share/monotonic"
+"$root/usr/bin/monotonic" a2 </dev/null >"$scratch/output" || fail "the program failed"
+printf '"input/a2.txt" loaded.\n%s\n\n' \
+  'Yes, the entire series is monotonically increasing. ( Your input was: [1, 5, 9] )' \
+  >"$scratch/expected"
+cmp "$scratch/expected" "$scratch/output" >&2 || {
+  cat "$scratch/output" >&2
+  fail "unexpected output"
+}
