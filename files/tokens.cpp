@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ios>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -68,6 +69,77 @@ const char* scanDigits(const char* p, const char* end, std::uint64_t& magnitude)
   return p;
 }
 
+// A plain token is an optional sign and one to fifteen digits, followed by whitespace; nearly
+// every token of a real series file is one. Reading it looks at no more than this many bytes
+// from its start: the sign, sixteen bytes of digits and the whitespace after fifteen of them.
+constexpr std::ptrdiff_t plainTokenReach = 17;
+
+// The top bit of each byte of `digits` (bytes minus '0') that holds no digit. A carry out of a
+// byte that is no digit only spoils the bytes after it, so the lowest bit set is always right.
+std::uint64_t nonDigitBytes(std::uint64_t digits) {
+  return ((digits + eachByte(0x76)) | digits) & eachByte(0x80);
+}
+
+// The number spelled by the first `count` digits of `digits`, for a count from 0 to 8.
+std::uint64_t leadingDigitsValue(std::uint64_t digits, std::size_t count) {
+  // Two shifts, since one by 64 bits would be undefined for a count of 0; the leading bytes
+  // that come in are zeros.
+  return eightDigitsValue((digits << (63 - 8 * count)) << 1);
+}
+
+std::uint64_t loadDigits(const char* p) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  return word ^ eachByte('0');
+}
+
+// Reads the plain token at `p`, which has at least plainTokenReach bytes from `p` on, into
+// `value` without looking at the end of the block. Returns the position of the whitespace after
+// it, or nullptr when the token is not plain and needs the careful path.
+const char* scanPlainToken(const char* p, std::int32_t& value) {
+  const bool negative = *p == '-';
+  if (negative || *p == '+') ++p;
+  const std::uint64_t high = loadDigits(p);
+  const std::uint64_t highEnd = nonDigitBytes(high);
+  std::uint64_t magnitude = 0;
+  if (highEnd != 0) {
+    const auto count = static_cast<std::size_t>(std::countr_zero(highEnd)) / 8;
+    magnitude = leadingDigitsValue(high, count);
+    p += count;
+  } else {
+    const std::uint64_t low = loadDigits(p + 8);
+    const std::uint64_t lowEnd = nonDigitBytes(low);
+    if (lowEnd == 0) return nullptr;
+    const auto count = static_cast<std::size_t>(std::countr_zero(lowEnd)) / 8;
+    magnitude = std::min(
+        eightDigitsValue(high) * powersOfTen[count] + leadingDigitsValue(low, count), saturated);
+    p += 8 + count;
+  }
+  if (!isSpace(*p)) return nullptr;
+  value = tokenValue(negative, magnitude);
+  return p;
+}
+
+// Appends the values of the plain tokens from `p` on while they lie well inside the block, at
+// most `wanted` of them, and counts them off `wanted`. Returns where it stopped: at whitespace,
+// or at a token for the careful path.
+const char* appendPlainTokens(const char* p, const char* end, Series& series, std::size_t& wanted) {
+  while (wanted != 0 && end - p >= plainTokenReach) {
+    if (isSpace(*p)) {
+      ++p;
+      continue;
+    }
+    std::int32_t value = 0;
+    const char* const next = scanPlainToken(p, value);
+    if (next == nullptr) break;
+    series.push_back(value);
+    --wanted;
+    // Past the whitespace that ended the token, which is most often the only one.
+    p = next + 1;
+  }
+  return p;
+}
+
 }  // namespace
 
 std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t limit,
@@ -75,18 +147,27 @@ std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t li
   std::size_t count = 0;
   if (limit == 0) return count;
   blockSize = std::max<std::size_t>(blockSize, 1);
-  std::vector<char> buffer(blockSize);
+  // The kernel copies a file into a buffer that starts on a cache line several times faster
+  // than into one 16 bytes past it, where the allocator puts large blocks.
+  constexpr std::size_t cacheLine = 64;
+  std::vector<char> storage(blockSize + cacheLine);
+  void* start = storage.data();
+  std::size_t space = storage.size();
+  char* const buffer = static_cast<char*>(std::align(cacheLine, blockSize, start, space));
   Phase phase = Phase::between;
   bool negative = false;
   std::uint64_t magnitude = 0;
   for (;;) {
-    const std::streamsize received =
-        in.sgetn(buffer.data(), static_cast<std::streamsize>(blockSize));
+    const std::streamsize received = in.sgetn(buffer, static_cast<std::streamsize>(blockSize));
     if (received <= 0) break;
-    const char* p = buffer.data();
+    const char* p = buffer;
     const char* const end = p + received;
     while (p != end) {
       if (phase == Phase::between) {
+        std::size_t wanted = limit - count;
+        p = appendPlainTokens(p, end, series, wanted);
+        count = limit - wanted;
+        if (count == limit) return count;
         while (p != end && isSpace(*p)) ++p;
         if (p == end) break;
         negative = *p == '-';

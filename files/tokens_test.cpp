@@ -75,10 +75,22 @@ TEST(AppendTokenValues, TakesTheLeadingNumberOfEachToken) {
       {"12345678", 12345678},
       {"123456789", 123456789},
       {"1234567x9", 1234567},
+      {"12345678x", 12345678},
+      {"123456789012345", 2147483647},
+      {"1234567890123456", 2147483647},
+      {"12345678901234567", 2147483647},
+      {"-000000000000042", -42},
+      {"+0000000000000042", 42},
+      {"-0000000000000000042", -42},
   };
+  // Alone, a token ends its block; followed by blanks it is also read far from the block's end,
+  // where the scanner takes its fast path.
+  const std::string blanks(40, ' ');
   for (const auto& c : cases) {
     SCOPED_TRACE(c.token);
     EXPECT_EQ(valuesOf(c.token), Series{c.expected});
+    EXPECT_EQ(valuesOf(c.token + blanks), Series{c.expected});
+    EXPECT_EQ(valuesOf(blanks + c.token + "\n" + blanks), Series{c.expected});
   }
 }
 
@@ -107,7 +119,8 @@ TEST(AppendTokenValues, ReadsTokensSplitAcrossBlocksAsOne) {
   std::string awkward =
       "  -2147483648 2147483647\r\n+0012345678901 12345678 -9x8 abc - + 1e3 3.9\t\t\n"
       "\xEF\xBB\xBF"
-      "5 99999999999999999999 -000000000000000000042 1234567890123456789x 7";
+      "5 99999999999999999999 -000000000000000000042 1234567890123456789x 7\r\n\r\n"
+      "000000000000009 -0000000000000009 +00000000000000009 12345678 123456789x 1-2 -+3\n";
   std::mt19937 random(2024);
   std::uniform_int_distribution<int> digits(0, 9);
   for (int i = 0; i < 300; ++i) {
@@ -115,8 +128,8 @@ TEST(AppendTokenValues, ReadsTokensSplitAcrossBlocksAsOne) {
     if (i % 11 == 0) awkward += std::to_string(digits(random)) + "z";
   }
   const Series expected = referenceValuesOf(awkward);
-  for (const std::size_t blockSize :
-       std::initializer_list<std::size_t>{1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 64, 4096}) {
+  for (const std::size_t blockSize : std::initializer_list<std::size_t>{
+           1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 18, 19, 20, 31, 32, 33, 64, 4096}) {
     SCOPED_TRACE(blockSize);
     EXPECT_EQ(valuesOf(awkward, blockSize), expected);
   }

@@ -1,0 +1,52 @@
+// The token scanner over a flat series held in memory, so that only the scanning is timed.
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "benchmark/benchmark.h"
+#include "files/tokens.h"
+
+namespace {
+
+constexpr std::int64_t valueCount = 1'000'000;
+
+// Rising values spread over the whole 32-bit range, most of them ten or eleven characters long,
+// as in the stress files; `separator` follows each.
+std::string seriesText(char separator) {
+  std::mt19937 random(7);
+  const std::int64_t step = (std::int64_t{1} << 32) / valueCount;
+  std::string text;
+  for (std::int64_t i = 0; i < valueCount; ++i) {
+    const std::int64_t jitter = static_cast<std::int64_t>(random() % (step / 2));
+    text += std::to_string(INT32_MIN + i * step + jitter);
+    text += separator;
+  }
+  return text;
+}
+
+void scanTokens(benchmark::State& state) {
+  const auto blockSize = static_cast<std::size_t>(state.range(0));
+  const std::string text = seriesText(state.range(1) == 0 ? '\n' : ' ');
+  std::stringbuf in(text, std::ios::in);
+  Series series;
+  series.reserve(valueCount);
+  for (auto _ : state) {
+    in.pubseekpos(0, std::ios::in);
+    series.clear();
+    appendTokenValues(in, series, SIZE_MAX, blockSize);
+    benchmark::DoNotOptimize(series.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  state.SetItemsProcessed(state.iterations() * valueCount);
+}
+
+// The second argument is the layout: 0 for one value a line, 1 for single blanks between them.
+BENCHMARK(scanTokens)
+    ->ArgNames({"block", "blank"})
+    ->ArgsProduct({{4 << 10, 16 << 10, 64 << 10, 128 << 10, 256 << 10, 1 << 20}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
