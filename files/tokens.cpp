@@ -40,39 +40,12 @@ std::uint64_t eightDigitsValue(std::uint64_t digits) {
          32;
 }
 
-// Adds the digits at `p` to `magnitude`, eight at a time while eight bytes remain, and returns
-// the position of the first byte that is not a digit, or `end`.
-const char* scanDigits(const char* p, const char* end, std::uint64_t& magnitude) {
-  while (end - p >= 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, sizeof word);
-    const std::uint64_t digits = word ^ eachByte('0');
-    // A byte's top bit ends up set unless its digit value is below ten. A carry out of a byte
-    // that is no digit only spoils the bytes after it, which are not used.
-    const std::uint64_t nonDigits = ((digits + eachByte(0x76)) | digits) & eachByte(0x80);
-    const auto count = static_cast<std::size_t>(std::countr_zero(nonDigits)) / 8;
-    if (count == 8) {
-      magnitude = std::min(magnitude * powersOfTen[8] + eightDigitsValue(digits), saturated);
-      p += 8;
-      continue;
-    }
-    if (count > 0) {
-      // Shifting the digits to the top fills the low bytes with leading zeros.
-      const std::uint64_t value = eightDigitsValue(digits << (64 - 8 * count));
-      magnitude = std::min(magnitude * powersOfTen[count] + value, saturated);
-    }
-    return p + count;
-  }
-  for (; p != end && isDigit(*p); ++p) {
-    magnitude = std::min(magnitude * 10 + static_cast<std::uint64_t>(*p - '0'), saturated);
-  }
-  return p;
+// The eight bytes at `p`, each less '0', so that digits become their values.
+std::uint64_t loadDigits(const char* p) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  return word ^ eachByte('0');
 }
-
-// A plain token is an optional sign and one to fifteen digits, followed by whitespace; nearly
-// every token of a real series file is one. Reading it looks at no more than this many bytes
-// from its start: the sign, sixteen bytes of digits and the whitespace after fifteen of them.
-constexpr std::ptrdiff_t plainTokenReach = 17;
 
 // The top bit of each byte of `digits` (bytes minus '0') that holds no digit. A carry out of a
 // byte that is no digit only spoils the bytes after it, so the lowest bit set is always right.
@@ -87,11 +60,31 @@ std::uint64_t leadingDigitsValue(std::uint64_t digits, std::size_t count) {
   return eightDigitsValue((digits << (63 - 8 * count)) << 1);
 }
 
-std::uint64_t loadDigits(const char* p) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, p, sizeof word);
-  return word ^ eachByte('0');
+// Adds the digits at `p` to `magnitude`, eight at a time while eight bytes remain, and returns
+// the position of the first byte that is not a digit, or `end`.
+const char* scanDigits(const char* p, const char* end, std::uint64_t& magnitude) {
+  while (end - p >= 8) {
+    const std::uint64_t digits = loadDigits(p);
+    const auto count = static_cast<std::size_t>(std::countr_zero(nonDigitBytes(digits))) / 8;
+    if (count == 8) {
+      magnitude = std::min(magnitude * powersOfTen[8] + eightDigitsValue(digits), saturated);
+      p += 8;
+      continue;
+    }
+    magnitude =
+        std::min(magnitude * powersOfTen[count] + leadingDigitsValue(digits, count), saturated);
+    return p + count;
+  }
+  for (; p != end && isDigit(*p); ++p) {
+    magnitude = std::min(magnitude * 10 + static_cast<std::uint64_t>(*p - '0'), saturated);
+  }
+  return p;
 }
+
+// A plain token is an optional sign and one to fifteen digits, followed by whitespace; nearly
+// every token of a real series file is one. Reading it looks at no more than this many bytes
+// from its start: the sign, sixteen bytes of digits and the whitespace after fifteen of them.
+constexpr std::ptrdiff_t plainTokenReach = 17;
 
 // Reads the plain token at `p`, which has at least plainTokenReach bytes from `p` on, into
 // `value` without looking at the end of the block. Returns the position of the whitespace after
