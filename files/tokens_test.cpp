@@ -106,6 +106,14 @@ TEST(AppendTokenValues, StopsAtTheLimit) {
   EXPECT_EQ(valuesOf("10 20 30 40", defaultBlockSize, 3), (Series{10, 20, 30}));
   EXPECT_EQ(valuesOf("10 20", defaultBlockSize, 0), Series{});
   EXPECT_EQ(valuesOf("10 20", 1, 5), (Series{10, 20}));
+  // Far from the end of a block too, where whole tokens are read without looking at it.
+  std::string many;
+  Series firstFifty;
+  for (std::int32_t i = 0; i < 100; ++i) {
+    many += std::to_string(i) + '\n';
+    if (i < 50) firstFifty.push_back(i);
+  }
+  EXPECT_EQ(valuesOf(many, defaultBlockSize, 50), firstFifty);
 }
 
 TEST(AppendTokenValues, AppendsToWhatTheSeriesHolds) {
