@@ -25,7 +25,9 @@ bool isMonotonicallyIncreasing(const Series& series) {
   for (std::size_t first = 0; first + 1 < size; first += chunk) {
     const std::size_t last = std::min(first + chunk, size - 1);
     int falls = 0;
-    for (std::size_t i = first; i < last; ++i) falls |= series[i] >= series[i + 1];
+    for (std::size_t i = first; i < last; ++i) {
+      falls |= static_cast<int>(series[i] >= series[i + 1]);
+    }
     if (falls != 0) return false;
   }
   return true;
