@@ -88,7 +88,7 @@ constexpr std::ptrdiff_t plainTokenReach = 17;
 
 // Reads the plain token at `p`, which has at least plainTokenReach bytes from `p` on, into
 // `value` without looking at the end of the block. Returns the position of the whitespace after
-// it, or nullptr when the token is not plain and needs the careful path.
+// it, or nullptr when there is no plain token at `p`: whitespace, or a token for the careful path.
 const char* scanPlainToken(const char* p, std::int32_t& value) {
   const bool negative = *p == '-';
   if (negative || *p == '+') ++p;
@@ -97,6 +97,7 @@ const char* scanPlainToken(const char* p, std::int32_t& value) {
   std::uint64_t magnitude = 0;
   if (highEnd != 0) {
     const auto count = static_cast<std::size_t>(std::countr_zero(highEnd)) / 8;
+    if (count == 0) return nullptr;
     magnitude = leadingDigitsValue(high, count);
     p += count;
   } else {
@@ -117,14 +118,18 @@ const char* scanPlainToken(const char* p, std::int32_t& value) {
 // most `wanted` of them, and counts them off `wanted`. Returns where it stopped: at whitespace,
 // or at a token for the careful path.
 const char* appendPlainTokens(const char* p, const char* end, Series& series, std::size_t& wanted) {
-  while (wanted != 0 && end - p >= plainTokenReach) {
-    if (isSpace(*p)) {
+  if (end - p < plainTokenReach) return p;
+  // The last position from which a plain token can be read without looking at the end.
+  const char* const last = end - plainTokenReach;
+  while (wanted != 0 && p <= last) {
+    std::int32_t value = 0;
+    const char* const next = scanPlainToken(p, value);
+    if (next == nullptr) {
+      // Whitespace is seldom found where a token could start, so it is looked for only here.
+      if (!isSpace(*p)) break;
       ++p;
       continue;
     }
-    std::int32_t value = 0;
-    const char* const next = scanPlainToken(p, value);
-    if (next == nullptr) break;
     series.push_back(value);
     --wanted;
     // Past the whitespace that ended the token, which is most often the only one.

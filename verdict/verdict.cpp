@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <functional>
 #include <iostream>
 
 namespace {
@@ -18,8 +17,20 @@ void printElements(const Series& series, std::size_t first, std::size_t last) {
 }  // namespace
 
 bool isMonotonicallyIncreasing(const Series& series) {
+  // Each chunk of neighbours is judged whole, with no exit inside it, so that the compiler can
+  // compare many pairs at once; the pass still stops at the chunk of the first failing pair.
   // Neighbours are compared directly: a difference could overflow at the 32-bit bounds.
-  return std::adjacent_find(series.begin(), series.end(), std::greater_equal<>()) == series.end();
+  constexpr std::size_t chunk = 64;
+  const std::size_t size = series.size();
+  for (std::size_t first = 0; first + 1 < size; first += chunk) {
+    const std::size_t last = std::min(first + chunk, size - 1);
+    int falls = 0;
+    for (std::size_t i = first; i < last; ++i) {
+      falls |= static_cast<int>(series[i] >= series[i + 1]);
+    }
+    if (falls != 0) return false;
+  }
+  return true;
 }
 
 void printVerdict(bool increasing, const Series& series) {

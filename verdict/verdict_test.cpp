@@ -1,5 +1,6 @@
 #include "verdict/verdict.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <iostream>
 #include <limits>
@@ -53,6 +54,22 @@ TEST(IsMonotonicallyIncreasing, DemandsEveryStepToRise) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.series));
     EXPECT_EQ(isMonotonicallyIncreasing(c.series), c.expected);
+  }
+}
+
+// Pairs are judged in chunks, so a dip must be found wherever it falls: at either edge of a
+// chunk, in the short last one, or as the very last pair.
+TEST(IsMonotonicallyIncreasing, FindsATieOrADropAtEveryPosition) {
+  const Series rising = oneTo(300);
+  EXPECT_TRUE(isMonotonicallyIncreasing(rising));
+  for (std::size_t at = 1; at < rising.size(); ++at) {
+    SCOPED_TRACE(at);
+    Series tie = rising;
+    tie[at] = tie[at - 1];
+    EXPECT_FALSE(isMonotonicallyIncreasing(tie));
+    Series drop = rising;
+    drop[at] = lowest;
+    EXPECT_FALSE(isMonotonicallyIncreasing(drop));
   }
 }
 
