@@ -27,8 +27,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "monotonic maintainers")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # Names the package monotonic_<version>_<architecture>.deb, as Debian does.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# Derives the dependencies from the executable itself: the C library alone, since the C++
-# runtime is linked in.
+# Derives the libc and libstdc++ dependencies from the executable itself.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 include(CPack)

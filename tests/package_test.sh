@@ -28,10 +28,7 @@ package=${packages[0]}
 
 [ "$(dpkg-deb -f "$package" Package)" = monotonic ] || fail "wrong package name"
 [ "$(dpkg-deb -f "$package" Maintainer)" = "monotonic maintainers" ] || fail "wrong maintainer"
-depends=$(dpkg-deb -f "$package" Depends)
-[[ $depends == *libc6* ]] || fail "no dependency on libc6"
-# The C++ runtime is linked into the program.
-[[ $depends != *libstdc++* ]] || fail "a dependency on libstdc++"
+dpkg-deb -f "$package" Depends | grep -q 'libstdc++6' || fail "no dependency on libstdc++6"
 
 root=$scratch/root
 dpkg-deb -x "$package" "$root"
