@@ -148,9 +148,12 @@ std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t li
   // The kernel copies a file into a buffer that starts on a cache line several times faster
   // than into one 16 bytes past it, where the allocator puts large blocks.
   constexpr std::size_t cacheLine = 64;
-  std::vector<char> storage(blockSize + cacheLine);
-  void* start = storage.data();
-  std::size_t space = storage.size();
+  // Left uninitialised: every byte is read into before it is looked at, and zeroing it first
+  // would touch pages that a short file never reaches.
+  const std::size_t storageSize = blockSize + cacheLine;
+  const auto storage = std::make_unique_for_overwrite<char[]>(storageSize);
+  void* start = storage.get();
+  std::size_t space = storageSize;
   char* const buffer = static_cast<char*>(std::align(cacheLine, blockSize, start, space));
   Phase phase = Phase::between;
   bool negative = false;
