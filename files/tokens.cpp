@@ -151,6 +151,7 @@ std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t li
   // Left uninitialised: every byte is read into before it is looked at, and zeroing it first
   // would touch pages that a short file never reaches.
   const std::size_t storageSize = blockSize + cacheLine;
+  // NOLINTNEXTLINE(modernize-avoid-c-arrays): a run-time size, which std::array cannot hold.
   const auto storage = std::make_unique_for_overwrite<char[]>(storageSize);
   void* start = storage.get();
   std::size_t space = storageSize;
