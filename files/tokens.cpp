@@ -114,14 +114,15 @@ const char* scanPlainToken(const char* p, std::int32_t& value) {
   return p;
 }
 
-// Appends the values of the plain tokens from `p` on while they lie well inside the block, at
-// most `wanted` of them, and counts them off `wanted`. Returns where it stopped: at whitespace,
-// or at a token for the careful path.
-const char* appendPlainTokens(const char* p, const char* end, Series& series, std::size_t& wanted) {
+// Appends the values of the plain tokens from `p` on while they lie well inside the block and
+// `count` is short of `limit`, counting each. Returns where it stopped: at whitespace, or at a
+// token for the careful path.
+const char* appendPlainTokens(const char* p, const char* end, Series& series, std::size_t& count,
+                              std::size_t limit) {
   if (end - p < plainTokenReach) return p;
   // The last position from which a plain token can be read without looking at the end.
   const char* const last = end - plainTokenReach;
-  while (wanted != 0 && p <= last) {
+  while (count != limit && p <= last) {
     std::int32_t value = 0;
     const char* const next = scanPlainToken(p, value);
     if (next == nullptr) {
@@ -131,7 +132,7 @@ const char* appendPlainTokens(const char* p, const char* end, Series& series, st
       continue;
     }
     series.push_back(value);
-    --wanted;
+    ++count;
     // Past the whitespace that ended the token, which is most often the only one.
     p = next + 1;
   }
@@ -166,9 +167,7 @@ std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t li
     const char* const end = p + received;
     while (p != end) {
       if (phase == Phase::between) {
-        std::size_t wanted = limit - count;
-        p = appendPlainTokens(p, end, series, wanted);
-        count = limit - wanted;
+        p = appendPlainTokens(p, end, series, count, limit);
         if (count == limit) return count;
         while (p != end && isSpace(*p)) ++p;
         if (p == end) break;

@@ -1,7 +1,6 @@
 // The program started with a series name: it reads input/<name>.txt as a flat file, prints the
 // verdict and ends, whatever standard input holds.
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -101,13 +100,8 @@ TEST(ArgumentModeMemory, TooLargeASeriesGetsAMessageInsteadOfAVerdict) {
 TEST(ArgumentModeReadError, FileThatFailsMidwayGetsAMessageInsteadOfAVerdict) {
   // A process's own memory opens like any file, but reading it from offset 0 fails.
   if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem here";
-  std::string pattern = (std::filesystem::temp_directory_path() / "monotonic-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::filesystem::path directory = pattern;
-  std::filesystem::create_directory(directory / "input");
-  std::filesystem::create_symlink("/proc/self/mem", directory / "input" / "mem.txt");
-  const Outcome outcome = runProgramIn(directory, {"mem"});
-  std::filesystem::remove_all(directory);
+  const Outcome outcome =
+      runProgram({{"input/", ""}}, {"mem"}, {}, "ln -s /proc/self/mem input/mem.txt &&");
   EXPECT_EQ(outcome.output, loaded("input/mem.txt") + "The file could not be read to its end!\n\n");
   EXPECT_EQ(outcome.status, 0);
 }
