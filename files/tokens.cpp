@@ -40,10 +40,23 @@ std::uint64_t eightDigitsValue(std::uint64_t digits) {
          32;
 }
 
-// The eight bytes at `p`, each less '0', so that digits become their values.
+// The word arithmetic below takes the first byte of a word to be its lowest, as it is on a
+// little-endian machine; a big-endian load is turned round to match.
+constexpr std::uint64_t byteSwapped(std::uint64_t word) {
+  std::uint64_t swapped = 0;
+  for (std::size_t i = 0; i < sizeof word; ++i) {
+    swapped = (swapped << 8) | (word & 0xFF);
+    word >>= 8;
+  }
+  return swapped;
+}
+static_assert(byteSwapped(0x0102030405060708) == 0x0807060504030201);
+
+// The eight bytes at `p`, each less '0', so that digits become their values; p[0] is the lowest.
 std::uint64_t loadDigits(const char* p) {
   std::uint64_t word = 0;
   std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = byteSwapped(word);
   return word ^ eachByte('0');
 }
 
