@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ios>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -23,17 +24,17 @@ constexpr std::array<std::uint64_t, 9> powersOfTen = {
 
 constexpr std::uint64_t eachByte(std::uint8_t value) { return 0x0101010101010101ULL * value; }
 
-bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::int32_t tokenValue(bool negative, std::uint64_t magnitude) {
+constexpr std::int32_t tokenValue(bool negative, std::uint64_t magnitude) {
   const auto value = static_cast<std::int64_t>(magnitude);
   return static_cast<std::int32_t>(negative ? -value : std::min<std::int64_t>(value, INT32_MAX));
 }
 
 // The number that the eight digit values in `digits` spell, the first digit in the lowest byte.
-std::uint64_t eightDigitsValue(std::uint64_t digits) {
+constexpr std::uint64_t eightDigitsValue(std::uint64_t digits) {
   digits = digits * 10 + (digits >> 8);
   return (((digits & 0x000000FF000000FF) * (100 + (1'000'000ULL << 32))) +
           (((digits >> 16) & 0x000000FF000000FF) * (1 + (10'000ULL << 32)))) >>
@@ -53,21 +54,48 @@ constexpr std::uint64_t byteSwapped(std::uint64_t word) {
 static_assert(byteSwapped(0x0102030405060708) == 0x0807060504030201);
 
 // The eight bytes at `p`, each less '0', so that digits become their values; p[0] is the lowest.
-std::uint64_t loadDigits(const char* p) {
+// The checks below at compile time take the bytes one at a time, which is also what makes the
+// compiler refuse any read beyond the bytes they hand over.
+constexpr std::uint64_t loadDigits(const char* p) {
   std::uint64_t word = 0;
-  std::memcpy(&word, p, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) word = byteSwapped(word);
+  if (std::is_constant_evaluated()) {
+    for (std::size_t i = sizeof word; i-- != 0;) {
+      word = (word << 8) | static_cast<std::uint8_t>(p[i]);
+    }
+  } else {
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = byteSwapped(word);
+  }
   return word ^ eachByte('0');
 }
 
 // The top bit of each byte of `digits` (bytes minus '0') that holds no digit. A carry out of a
 // byte that is no digit only spoils the bytes after it, so the lowest bit set is always right.
-std::uint64_t nonDigitBytes(std::uint64_t digits) {
+constexpr std::uint64_t nonDigitBytes(std::uint64_t digits) {
   return ((digits + eachByte(0x76)) | digits) & eachByte(0x80);
 }
 
+// Every byte value in every lane, with digits in the lanes around it: the lowest byte that the
+// mask takes must be the first that is no digit.
+constexpr bool nonDigitBytesFindsTheFirstNonDigit() {
+  for (const char fill : {'0', '9'}) {
+    for (std::size_t lane = 0; lane < 8; ++lane) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::array<char, 8> bytes{};
+        bytes.fill(fill);
+        bytes.at(lane) = static_cast<char>(byte);
+        const std::uint64_t mask = nonDigitBytes(loadDigits(bytes.data()));
+        const auto first = static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+        if (first != (isDigit(bytes.at(lane)) ? 8 : lane)) return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(nonDigitBytesFindsTheFirstNonDigit());
+
 // The number spelled by the first `count` digits of `digits`, for a count from 0 to 8.
-std::uint64_t leadingDigitsValue(std::uint64_t digits, std::size_t count) {
+constexpr std::uint64_t leadingDigitsValue(std::uint64_t digits, std::size_t count) {
   // Two shifts, since one by 64 bits would be undefined for a count of 0; the leading bytes
   // that come in are zeros.
   return eightDigitsValue((digits << (63 - 8 * count)) << 1);
@@ -102,7 +130,7 @@ constexpr std::ptrdiff_t plainTokenReach = 17;
 // Reads the plain token at `p`, which has at least plainTokenReach bytes from `p` on, into
 // `value` without looking at the end of the block. Returns the position of the whitespace after
 // it, or nullptr when there is no plain token at `p`: whitespace, or a token for the careful path.
-const char* scanPlainToken(const char* p, std::int32_t& value) {
+constexpr const char* scanPlainToken(const char* p, std::int32_t& value) {
   const bool negative = *p == '-';
   if (negative || *p == '+') ++p;
   const std::uint64_t high = loadDigits(p);
@@ -126,6 +154,47 @@ const char* scanPlainToken(const char* p, std::int32_t& value) {
   value = tokenValue(negative, magnitude);
   return p;
 }
+
+// scanPlainToken over every shape of token that starts plainTokenReach bytes: each sign, each
+// number of digits from `fewest` to `most`, each byte value after them. The bytes are exactly
+// plainTokenReach long, so that any read beyond them stops the compilation.
+constexpr bool scanPlainTokenKeepsToTheRule(char sign, std::size_t fewest, std::size_t most) {
+  const std::size_t signLength = sign == '\0' ? 0 : 1;
+  constexpr auto reach = static_cast<std::size_t>(plainTokenReach);
+  for (std::size_t count = fewest; count <= most && signLength + count <= reach; ++count) {
+    std::array<char, reach> bytes{};
+    bytes.fill('0');
+    if (signLength != 0) bytes[0] = sign;
+    std::int64_t magnitude = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const char digit = static_cast<char>('9' - i % 10);
+      bytes.at(signLength + i) = digit;
+      magnitude = std::min<std::int64_t>(magnitude * 10 + (digit - '0'), std::int64_t{1} << 31);
+    }
+    const std::int64_t expected =
+        sign == '-' ? -magnitude : std::min<std::int64_t>(magnitude, INT32_MAX);
+    const std::size_t after = signLength + count;
+    // Where the digits fill the bytes, nothing follows them.
+    const int lastByte = after < reach ? 255 : 0;
+    for (int byte = 0; byte <= lastByte; ++byte) {
+      if (after < reach) bytes.at(after) = static_cast<char>(byte);
+      std::int32_t value = 0;
+      const char* const next = scanPlainToken(bytes.data(), value);
+      if (count >= 1 && count <= 15 && after < reach && isSpace(bytes.at(after))) {
+        if (next != bytes.data() + after || value != expected) return false;
+      } else if (next != nullptr) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(scanPlainTokenKeepsToTheRule('\0', 0, 8));
+static_assert(scanPlainTokenKeepsToTheRule('\0', 9, 17));
+static_assert(scanPlainTokenKeepsToTheRule('+', 0, 8));
+static_assert(scanPlainTokenKeepsToTheRule('+', 9, 17));
+static_assert(scanPlainTokenKeepsToTheRule('-', 0, 8));
+static_assert(scanPlainTokenKeepsToTheRule('-', 9, 17));
 
 // Appends the values of the plain tokens from `p` on while they lie well inside the block and
 // `count` is short of `limit`, counting each. Returns where it stopped: at whitespace, or at a

@@ -1,7 +1,6 @@
 #include "files/tokens.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <initializer_list>
 #include <random>
@@ -21,18 +20,25 @@ Series valuesOf(const std::string& text, std::size_t blockSize = defaultBlockSiz
   return series;
 }
 
-// The token rule spelled out plainly, one token at a time, to check the fast scanner against.
+// The token rule spelled out plainly, one byte at a time, to check the fast scanner against: only
+// the six whitespace characters separate tokens, whatever the locale takes for a space or a digit.
 Series referenceValuesOf(const std::string& text) {
-  std::istringstream in(text);
+  const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   Series series;
-  for (std::string token; in >> token;) {
-    std::size_t i = 0;
-    const bool negative = token[0] == '-';
-    if (token[0] == '-' || token[0] == '+') ++i;
-    std::int64_t magnitude = 0;
-    for (; i < token.size() && std::isdigit(static_cast<unsigned char>(token[i])) != 0; ++i) {
-      magnitude = std::min<std::int64_t>(magnitude * 10 + (token[i] - '0'), 1LL << 31);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (isSpace(text[i])) {
+      ++i;
+      continue;
     }
+    const bool negative = text[i] == '-';
+    if (text[i] == '-' || text[i] == '+') ++i;
+    std::int64_t magnitude = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+      magnitude = std::min<std::int64_t>(magnitude * 10 + (text[i] - '0'), 1LL << 31);
+    }
+    while (i < text.size() && !isSpace(text[i])) ++i;
     const std::int64_t value = negative ? -magnitude : std::min<std::int64_t>(magnitude, INT32_MAX);
     series.push_back(static_cast<std::int32_t>(value));
   }
@@ -55,6 +61,15 @@ TEST(AppendTokenValues, TakesTheLeadingNumberOfEachToken) {
       {"1e3", 1},
       {"0x1F", 0},
       {"1,000", 1},
+      // The bytes just past the digits: ':' follows '9', '/' comes before '0'.
+      {"12:30", 12},
+      {"1:", 1},
+      {":5", 0},
+      {"9/", 9},
+      {"/9", 0},
+      {"12345678:", 12345678},
+      {"123456789:1", 123456789},
+      {"-123456789012:", -2147483647 - 1},
       {"abc", 0},
       {"-", 0},
       {"+", 0},
@@ -102,6 +117,52 @@ TEST(AppendTokenValues, SeparatesTokensByEveryKindOfWhitespace) {
   EXPECT_EQ(valuesOf(" \t\r\n "), Series{});
 }
 
+// Block sizes around those where a block's end falls inside a word or a window of the scanner,
+// and the real one.
+const std::initializer_list<std::size_t> blockSizes = {
+    1,  2,  3,  5,  7,  8,  9,  15, 16,  17,   18,
+    19, 20, 31, 32, 33, 63, 64, 65, 100, 4096, defaultBlockSize};
+
+TEST(AppendTokenValues, TakesEveryByteValueButWhitespaceForATokenCharacter) {
+  EXPECT_EQ(valuesOf(std::string("5\0"
+                                 "7 8",
+                                 5)),
+            (Series{5, 8}));
+  EXPECT_EQ(valuesOf("5\x1B"
+                     "7 8"),
+            (Series{5, 8}));
+  // Each byte value as a separator, in front of a token, after its sign, after its digits and
+  // after fifteen digits; and once more on a line of its own, so that many tokens lie far from
+  // the end of a block, where the scanner takes its fast paths.
+  std::string text;
+  for (int value = 0; value < 256; ++value) {
+    const std::string byte(1, static_cast<char>(value));
+    const std::string tokens = "5" + byte + "7 8 " + byte + "9 -" + byte + "3 12" + byte + "4 +" +
+                               byte + " 123456789012345" + byte + " -12345678" + byte + "\n";
+    text += tokens + tokens + std::string(40, ' ') + tokens;
+  }
+  const Series expected = referenceValuesOf(text);
+  for (const std::size_t blockSize : blockSizes) {
+    SCOPED_TRACE(blockSize);
+    EXPECT_EQ(valuesOf(text, blockSize), expected);
+  }
+}
+
+TEST(AppendTokenValues, ReadsATokenThatEndsAShortLastBlock) {
+  // A block of blanks leaves them in the buffer behind the short block that follows; a scanner
+  // that read past the block's end would take the first of them for the token's end.
+  for (const std::string token : {"-123456789012345", "+123456789012345", "123456789012345",
+                                  "1234567890123456", "-12345678", "7"}) {
+    for (const std::size_t blockSize : blockSizes) {
+      if (blockSize <= token.size()) continue;
+      SCOPED_TRACE(token + " at block size " + std::to_string(blockSize));
+      EXPECT_EQ(valuesOf(std::string(blockSize, ' ') + token, blockSize), referenceValuesOf(token));
+      EXPECT_EQ(valuesOf(std::string(blockSize, ' ') + "3 " + token, blockSize),
+                referenceValuesOf("3 " + token));
+    }
+  }
+}
+
 TEST(AppendTokenValues, StopsAtTheLimit) {
   EXPECT_EQ(valuesOf("10 20 30 40", defaultBlockSize, 3), (Series{10, 20, 30}));
   EXPECT_EQ(valuesOf("10 20", defaultBlockSize, 0), Series{});
@@ -136,8 +197,7 @@ TEST(AppendTokenValues, ReadsTokensSplitAcrossBlocksAsOne) {
     if (i % 11 == 0) awkward += std::to_string(digits(random)) + "z";
   }
   const Series expected = referenceValuesOf(awkward);
-  for (const std::size_t blockSize : std::initializer_list<std::size_t>{
-           1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 18, 19, 20, 31, 32, 33, 64, 4096}) {
+  for (const std::size_t blockSize : blockSizes) {
     SCOPED_TRACE(blockSize);
     EXPECT_EQ(valuesOf(awkward, blockSize), expected);
   }
