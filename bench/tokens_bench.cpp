@@ -8,6 +8,7 @@
 
 #include "benchmark/benchmark.h"
 #include "files/tokens.h"
+#include "files/tokens_internal.h"
 
 namespace {
 
@@ -28,6 +29,12 @@ std::string seriesText(char separator) {
 }
 
 void scanTokens(benchmark::State& state) {
+  const bool vector = state.range(2) != 0;
+  if (vector && !internal::vectorScannerAvailable()) {
+    state.SkipWithError("this processor has no vector scanner");
+    return;
+  }
+  const auto scan = vector ? internal::vectorAppendTokenValues : internal::scalarAppendTokenValues;
   const auto blockSize = static_cast<std::size_t>(state.range(0));
   const std::string text = seriesText(state.range(1) == 0 ? '\n' : ' ');
   std::stringbuf in(text, std::ios::in);
@@ -36,17 +43,18 @@ void scanTokens(benchmark::State& state) {
   for (auto _ : state) {
     in.pubseekpos(0, std::ios::in);
     series.clear();
-    appendTokenValues(in, series, SIZE_MAX, blockSize);
+    scan(in, series, SIZE_MAX, blockSize);
     benchmark::DoNotOptimize(series.data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
   state.SetItemsProcessed(state.iterations() * valueCount);
 }
 
-// The second argument is the layout: 0 for one value a line, 1 for single blanks between them.
+// The second argument is the layout: 0 for one value a line, 1 for single blanks between them;
+// the third the scanner: 0 for the scalar one, 1 for the vector one, on the very same buffers.
 BENCHMARK(scanTokens)
-    ->ArgNames({"block", "blank"})
-    ->ArgsProduct({{4 << 10, 16 << 10, 64 << 10, 128 << 10, 256 << 10, 1 << 20}, {0, 1}})
+    ->ArgNames({"block", "blank", "vector"})
+    ->ArgsProduct({{4 << 10, 16 << 10, 64 << 10, 128 << 10, 256 << 10, 1 << 20}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,6 +10,12 @@
 #include <type_traits>
 #include <vector>
 
+#include "files/tokens_internal.h"
+
+#if MONOTONIC_VECTOR_SCANNER
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Where a token stands when a block ends inside it; the next block resumes there.
@@ -155,7 +161,7 @@ constexpr const char* scanPlainToken(const char* p, std::int32_t& value) {
   return p;
 }
 
-// scanPlainToken over every shape of token that starts plainTokenReach bytes: each sign, each
+// scanPlainToken over every shape of token within plainTokenReach bytes: each sign, each
 // number of digits from `fewest` to `most`, each byte value after them. The bytes are exactly
 // plainTokenReach long, so that any read beyond them stops the compilation.
 constexpr bool scanPlainTokenKeepsToTheRule(char sign, std::size_t fewest, std::size_t most) {
@@ -221,10 +227,115 @@ const char* appendPlainTokens(const char* p, const char* end, Series& series, st
   return p;
 }
 
-}  // namespace
+#if MONOTONIC_VECTOR_SCANNER
 
-std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t limit,
-                              std::size_t blockSize) {
+// What the vector scanner reads from where it stands: a window of 64 bytes, and sixteen bytes
+// from the start of the digits of a token that ends in it, which is at most the window's last
+// byte (after a sign, where the token ends with nothing more).
+constexpr std::ptrdiff_t vectorWindow = 64;
+constexpr std::ptrdiff_t vectorReach = vectorWindow - 1 + 16;
+
+// For each count of digits from 0 to 16, the shuffle that moves that many bytes from the front of
+// a vector to its back and fills the front with zeros, so that the digits read as leading zeros.
+constexpr auto rightAligning = [] {
+  std::array<std::array<std::uint8_t, 16>, 17> shuffles{};
+  for (std::size_t count = 0; count <= 16; ++count) {
+    for (std::size_t lane = 0; lane < 16; ++lane) {
+      shuffles.at(count).at(lane) =
+          lane < 16 - count ? 0x80 : static_cast<std::uint8_t>(lane - (16 - count));
+    }
+  }
+  return shuffles;
+}();
+
+// One bit for each of the 32 bytes at `p`, the first byte's lowest: whitespace, and no digit.
+struct WindowMasks {
+  std::uint64_t space;
+  std::uint64_t nonDigit;
+};
+
+__attribute__((target("avx2"))) WindowMasks halfWindowMasks(const char* p) {
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  // A byte from '\t' to '\r' is one whose distance above '\t' is at most 4, and a digit one whose
+  // distance above '0' is at most 9: each an unsigned minimum that leaves the distance as it is.
+  const __m256i control = _mm256_sub_epi8(bytes, _mm256_set1_epi8('\t'));
+  const __m256i space =
+      _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')),
+                      _mm256_cmpeq_epi8(_mm256_min_epu8(control, _mm256_set1_epi8(4)), control));
+  const __m256i digit = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+  const __m256i isDigit = _mm256_cmpeq_epi8(_mm256_min_epu8(digit, _mm256_set1_epi8(9)), digit);
+  return {static_cast<std::uint32_t>(_mm256_movemask_epi8(space)),
+          static_cast<std::uint32_t>(~_mm256_movemask_epi8(isDigit))};
+}
+
+__attribute__((target("avx2"))) WindowMasks windowMasks(const char* p) {
+  const WindowMasks low = halfWindowMasks(p);
+  const WindowMasks high = halfWindowMasks(p + vectorWindow / 2);
+  return {low.space | (high.space << 32), low.nonDigit | (high.nonDigit << 32)};
+}
+
+// The number spelled by the `count` digits at `p`, for a count from 0 to 16; p has sixteen bytes.
+__attribute__((target("avx2"))) std::uint64_t digitsValue(const char* p, std::size_t count) {
+  __m128i digits =
+      _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
+  digits = _mm_shuffle_epi8(
+      digits, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rightAligning.at(count).data())));
+  // Pairs of digits, then groups of four, then of eight, each the higher part times its weight
+  // plus the lower.
+  const __m128i pairs = _mm_maddubs_epi16(digits, _mm_set1_epi16(0x010A));
+  const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x0001'0064));
+  const __m128i eights =
+      _mm_madd_epi16(_mm_packus_epi32(fours, fours), _mm_set1_epi32(0x0001'2710));
+  const auto high = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
+  const auto low = static_cast<std::uint32_t>(_mm_extract_epi32(eights, 1));
+  return std::uint64_t{high} * powersOfTen[8] + low;
+}
+
+// appendPlainTokens with AVX2: finds the tokens of a 64-byte window by its whitespace mask and
+// reads the leading number of each, whatever follows its digits, as long as it has no more than
+// sixteen digits and ends inside the window. Longer tokens and those in the last vectorReach bytes
+// of the block are left to the careful path.
+__attribute__((target("avx2"))) const char* appendTokensByWindow(const char* p, const char* end,
+                                                                 Series& series, std::size_t& count,
+                                                                 std::size_t limit) {
+  while (count != limit && end - p >= vectorReach) {
+    const WindowMasks masks = windowMasks(p);
+    // `p` stands at whitespace or at the start of a token, never inside one.
+    std::uint64_t starts = ~masks.space & ((masks.space << 1) | 1);
+    std::ptrdiff_t next = vectorWindow;
+    while (starts != 0) {
+      const auto start = static_cast<std::size_t>(std::countr_zero(starts));
+      const std::uint64_t spaceFromStart = masks.space >> start;
+      if (spaceFromStart == 0) {
+        // The token runs on past the window: the next window starts with it.
+        next = static_cast<std::ptrdiff_t>(start);
+        break;
+      }
+      const std::size_t tokenEnd =
+          start + static_cast<std::size_t>(std::countr_zero(spaceFromStart));
+      const bool negative = p[start] == '-';
+      const std::size_t digitsStart = start + ((negative || p[start] == '+') ? 1 : 0);
+      const auto digitCount =
+          static_cast<std::size_t>(std::countr_zero(masks.nonDigit >> digitsStart));
+      if (digitCount > 16) return p + start;
+      series.push_back(
+          tokenValue(negative, std::min(digitsValue(p + digitsStart, digitCount), saturated)));
+      if (++count == limit) return p + tokenEnd;
+      starts &= starts - 1;
+    }
+    // A token as long as the window is left to the careful path.
+    if (next == 0) return p;
+    p += next;
+  }
+  return p;
+}
+
+#endif
+
+// The scanner over blocks, with `appendFast` reading the plain tokens well inside a block.
+template <const char* (*appendFast)(const char*, const char*, Series&, std::size_t&, std::size_t)>
+std::size_t appendTokenValuesWith(std::streambuf& in, Series& series, std::size_t limit,
+                                  std::size_t blockSize) {
   std::size_t count = 0;
   if (limit == 0) return count;
   blockSize = std::max<std::size_t>(blockSize, 1);
@@ -249,7 +360,7 @@ std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t li
     const char* const end = p + received;
     while (p != end) {
       if (phase == Phase::between) {
-        p = appendPlainTokens(p, end, series, count, limit);
+        p = appendFast(p, end, series, count, limit);
         if (count == limit) return count;
         while (p != end && isSpace(*p)) ++p;
         if (p == end) break;
@@ -275,4 +386,40 @@ std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t li
     ++count;
   }
   return count;
+}
+
+}  // namespace
+
+namespace internal {
+
+bool vectorScannerAvailable() {
+#if MONOTONIC_VECTOR_SCANNER
+  static const bool available = __builtin_cpu_supports("avx2") != 0;
+  return available;
+#else
+  return false;
+#endif
+}
+
+std::size_t scalarAppendTokenValues(std::streambuf& in, Series& series, std::size_t limit,
+                                    std::size_t blockSize) {
+  return appendTokenValuesWith<appendPlainTokens>(in, series, limit, blockSize);
+}
+
+std::size_t vectorAppendTokenValues(std::streambuf& in, Series& series, std::size_t limit,
+                                    std::size_t blockSize) {
+#if MONOTONIC_VECTOR_SCANNER
+  return appendTokenValuesWith<appendTokensByWindow>(in, series, limit, blockSize);
+#else
+  return scalarAppendTokenValues(in, series, limit, blockSize);
+#endif
+}
+
+}  // namespace internal
+
+std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t limit,
+                              std::size_t blockSize) {
+  return internal::vectorScannerAvailable()
+             ? internal::vectorAppendTokenValues(in, series, limit, blockSize)
+             : internal::scalarAppendTokenValues(in, series, limit, blockSize);
 }

@@ -7,17 +7,34 @@
 #include <sstream>
 #include <string>
 
+#include "files/tokens_internal.h"
 #include "gtest/gtest.h"
 
 namespace {
 
-Series valuesOf(const std::string& text, std::size_t blockSize = defaultBlockSize,
-                std::size_t limit = std::numeric_limits<std::size_t>::max()) {
+using Scanner = std::size_t (*)(std::streambuf&, Series&, std::size_t, std::size_t);
+
+Series valuesOf(const std::string& text, std::size_t blockSize, std::size_t limit,
+                Scanner scanner) {
   std::stringbuf in(text);
   Series series;
-  const std::size_t count = appendTokenValues(in, series, limit, blockSize);
+  const std::size_t count = scanner(in, series, limit, blockSize);
   EXPECT_EQ(count, series.size());
   return series;
+}
+
+// What appendTokenValues reads from `text`, after checking that the scalar and, where this
+// processor has it, the vector scanner read the same.
+Series valuesOf(const std::string& text, std::size_t blockSize = defaultBlockSize,
+                std::size_t limit = std::numeric_limits<std::size_t>::max()) {
+  const Series values = valuesOf(text, blockSize, limit, appendTokenValues);
+  EXPECT_EQ(valuesOf(text, blockSize, limit, internal::scalarAppendTokenValues), values)
+      << "scalar scanner";
+  if (internal::vectorScannerAvailable()) {
+    EXPECT_EQ(valuesOf(text, blockSize, limit, internal::vectorAppendTokenValues), values)
+        << "vector scanner";
+  }
+  return values;
 }
 
 // The token rule spelled out plainly, one byte at a time, to check the fast scanner against: only
@@ -160,6 +177,56 @@ TEST(AppendTokenValues, ReadsATokenThatEndsAShortLastBlock) {
       EXPECT_EQ(valuesOf(std::string(blockSize, ' ') + "3 " + token, blockSize),
                 referenceValuesOf("3 " + token));
     }
+  }
+}
+
+TEST(AppendTokenValues, ReadsOddTokensAlikeOnBothPaths) {
+  // Tokens that each scanner must leave to its careful path, or read by a rule of its own, mixed
+  // with plain ones so that windows and words hold them at every offset.
+  const char* const odd[] = {"-",
+                             "+",
+                             "--5",
+                             "+-5",
+                             "5-",
+                             "12abc",
+                             "3.9",
+                             "1:",
+                             "12:30",
+                             "/9",
+                             "\357\273\2777",
+                             "\200",
+                             "\3775",
+                             "-\0333",
+                             "0000000000000000",
+                             "9999999999999999",
+                             "-9999999999999999",
+                             "99999999999999999",
+                             "00000000000000000042",
+                             "-2147483648",
+                             "2147483648",
+                             "-2147483649",
+                             "123456789012345678901234567890",
+                             "1234567890123456x",
+                             "+1234567890123456",
+                             "7"};
+  // Tokens as long as a window and longer, whose value a scanner that lost their first byte
+  // would change.
+  const std::string longTokens = '5' + std::string(63, 'x') + " -" + std::string(70, '7') + '\n';
+  std::string text;
+  std::mt19937 random(99);
+  for (int round = 0; round < 40; ++round) {
+    text += longTokens;
+    for (const char* token : odd) {
+      text += token;
+      text += " \t\n\v\f\r"[random() % 6];
+      if (random() % 3 == 0) text += std::to_string(static_cast<std::int32_t>(random())) + ' ';
+    }
+  }
+  const Series expected = referenceValuesOf(text);
+  for (const std::size_t blockSize : blockSizes) {
+    SCOPED_TRACE(blockSize);
+    EXPECT_EQ(valuesOf(text, blockSize), expected);
+    EXPECT_EQ(valuesOf(text, blockSize, 333), Series(expected.begin(), expected.begin() + 333));
   }
 }
 
