@@ -291,14 +291,17 @@ __attribute__((target("avx2"))) std::uint64_t digitsValue(const char* p, std::si
   return std::uint64_t{high} * powersOfTen[8] + low;
 }
 
-// appendPlainTokens with AVX2: finds the tokens of a 64-byte window by its whitespace mask and
-// reads the leading number of each, whatever follows its digits, as long as it has no more than
-// sixteen digits and ends inside the window. Longer tokens and those in the last vectorReach bytes
-// of the block are left to the careful path.
-__attribute__((target("avx2"))) const char* appendTokensByWindow(const char* p, const char* end,
-                                                                 Series& series, std::size_t& count,
-                                                                 std::size_t limit) {
-  while (count != limit && end - p >= vectorReach) {
+// At most this many tokens end in a window: one a byte and whitespace after each.
+constexpr std::size_t windowTokens = vectorWindow / 2;
+
+// Reads the tokens of 64-byte windows from `p` on into `values` from `held` on, counting them in
+// `held`, until `wanted` are held, a window could fill more than `capacity`, or a token is left
+// to the careful path: one of more than sixteen digits, one as long as the window, and any in the
+// last vectorReach bytes of the block. Returns where it stopped, at whitespace or a token.
+__attribute__((target("avx2"))) const char* readWindows(const char* p, const char* end,
+                                                        std::int32_t* values, std::size_t& held,
+                                                        std::size_t wanted, std::size_t capacity) {
+  while (held != wanted && held + windowTokens <= capacity && end - p >= vectorReach) {
     const WindowMasks masks = windowMasks(p);
     // `p` stands at whitespace or at the start of a token, never inside one.
     std::uint64_t starts = ~masks.space & ((masks.space << 1) | 1);
@@ -311,16 +314,15 @@ __attribute__((target("avx2"))) const char* appendTokensByWindow(const char* p, 
         next = static_cast<std::ptrdiff_t>(start);
         break;
       }
-      const std::size_t tokenEnd =
-          start + static_cast<std::size_t>(std::countr_zero(spaceFromStart));
       const bool negative = p[start] == '-';
       const std::size_t digitsStart = start + ((negative || p[start] == '+') ? 1 : 0);
       const auto digitCount =
           static_cast<std::size_t>(std::countr_zero(masks.nonDigit >> digitsStart));
       if (digitCount > 16) return p + start;
-      series.push_back(
-          tokenValue(negative, std::min(digitsValue(p + digitsStart, digitCount), saturated)));
-      if (++count == limit) return p + tokenEnd;
+      values[held] =
+          tokenValue(negative, std::min(digitsValue(p + digitsStart, digitCount), saturated));
+      if (++held == wanted)
+        return p + start + static_cast<std::size_t>(std::countr_zero(spaceFromStart));
       starts &= starts - 1;
     }
     // A token as long as the window is left to the careful path.
@@ -328,6 +330,25 @@ __attribute__((target("avx2"))) const char* appendTokensByWindow(const char* p, 
     p += next;
   }
   return p;
+}
+
+// appendPlainTokens with AVX2: finds the tokens of a window by its whitespace mask and reads the
+// leading number of each, whatever follows its digits. The values are gathered in batches and
+// appended a batch at a time, which keeps the series' end out of the loop.
+__attribute__((target("avx2"))) const char* appendTokensByWindow(const char* p, const char* end,
+                                                                 Series& series, std::size_t& count,
+                                                                 std::size_t limit) {
+  constexpr std::size_t batch = 512;
+  std::array<std::int32_t, batch> values;
+  for (;;) {
+    std::size_t held = 0;
+    const char* const stop = readWindows(p, end, values.data(), held, limit - count, batch);
+    series.insert(series.end(), values.begin(), values.begin() + static_cast<std::ptrdiff_t>(held));
+    count += held;
+    // Only a full batch leaves more to read.
+    if (held + windowTokens <= batch) return stop;
+    p = stop;
+  }
 }
 
 #endif
