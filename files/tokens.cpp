@@ -415,7 +415,7 @@ namespace internal {
 
 bool vectorScannerAvailable() {
 #if MONOTONIC_VECTOR_SCANNER
-  static const bool available = __builtin_cpu_supports("avx2") != 0;
+  static const bool available = static_cast<bool>(__builtin_cpu_supports("avx2"));
   return available;
 #else
   return false;
