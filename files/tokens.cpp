@@ -248,13 +248,9 @@ constexpr auto rightAligning = [] {
   return shuffles;
 }();
 
-// One bit for each of the 32 bytes at `p`, the first byte's lowest: whitespace, and no digit.
-struct WindowMasks {
-  std::uint64_t space;
-  std::uint64_t nonDigit;
-};
-
-__attribute__((target("avx2"))) WindowMasks halfWindowMasks(const char* p) {
+// Two masks of the 32 bytes at `p`, one bit a byte, the first byte's lowest: which bytes are
+// whitespace in the low half of the result, which hold no digit in the high half.
+__attribute__((target("avx2"))) std::uint64_t halfWindowMasks(const char* p) {
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   // A byte from '\t' to '\r' is one whose distance above '\t' is at most 4, and a digit one whose
   // distance above '0' is at most 9: each an unsigned minimum that leaves the distance as it is.
@@ -264,14 +260,8 @@ __attribute__((target("avx2"))) WindowMasks halfWindowMasks(const char* p) {
                       _mm256_cmpeq_epi8(_mm256_min_epu8(control, _mm256_set1_epi8(4)), control));
   const __m256i digit = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
   const __m256i isDigit = _mm256_cmpeq_epi8(_mm256_min_epu8(digit, _mm256_set1_epi8(9)), digit);
-  return {static_cast<std::uint32_t>(_mm256_movemask_epi8(space)),
-          static_cast<std::uint32_t>(~_mm256_movemask_epi8(isDigit))};
-}
-
-__attribute__((target("avx2"))) WindowMasks windowMasks(const char* p) {
-  const WindowMasks low = halfWindowMasks(p);
-  const WindowMasks high = halfWindowMasks(p + vectorWindow / 2);
-  return {low.space | (high.space << 32), low.nonDigit | (high.nonDigit << 32)};
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(space)) |
+         (std::uint64_t{static_cast<std::uint32_t>(~_mm256_movemask_epi8(isDigit))} << 32);
 }
 
 // The number spelled by the `count` digits at `p`, for a count from 0 to 16; p has sixteen bytes.
@@ -302,13 +292,16 @@ __attribute__((target("avx2"))) const char* readWindows(const char* p, const cha
                                                         std::int32_t* values, std::size_t& held,
                                                         std::size_t wanted, std::size_t capacity) {
   while (held != wanted && held + windowTokens <= capacity && end - p >= vectorReach) {
-    const WindowMasks masks = windowMasks(p);
+    const std::uint64_t low = halfWindowMasks(p);
+    const std::uint64_t high = halfWindowMasks(p + vectorWindow / 2);
+    const std::uint64_t space = (low & 0xFFFF'FFFF) | (high << 32);
+    const std::uint64_t nonDigit = (low >> 32) | (high & 0xFFFF'FFFF'0000'0000);
     // `p` stands at whitespace or at the start of a token, never inside one.
-    std::uint64_t starts = ~masks.space & ((masks.space << 1) | 1);
+    std::uint64_t starts = ~space & ((space << 1) | 1);
     std::ptrdiff_t next = vectorWindow;
     while (starts != 0) {
       const auto start = static_cast<std::size_t>(std::countr_zero(starts));
-      const std::uint64_t spaceFromStart = masks.space >> start;
+      const std::uint64_t spaceFromStart = space >> start;
       if (spaceFromStart == 0) {
         // The token runs on past the window: the next window starts with it.
         next = static_cast<std::ptrdiff_t>(start);
@@ -316,8 +309,7 @@ __attribute__((target("avx2"))) const char* readWindows(const char* p, const cha
       }
       const bool negative = p[start] == '-';
       const std::size_t digitsStart = start + ((negative || p[start] == '+') ? 1 : 0);
-      const auto digitCount =
-          static_cast<std::size_t>(std::countr_zero(masks.nonDigit >> digitsStart));
+      const auto digitCount = static_cast<std::size_t>(std::countr_zero(nonDigit >> digitsStart));
       if (digitCount > 16) return p + start;
       values[held] =
           tokenValue(negative, std::min(digitsValue(p + digitsStart, digitCount), saturated));
