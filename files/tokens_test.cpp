@@ -141,13 +141,8 @@ const std::initializer_list<std::size_t> blockSizes = {
     19, 20, 31, 32, 33, 63, 64, 65, 100, 4096, defaultBlockSize};
 
 TEST(AppendTokenValues, TakesEveryByteValueButWhitespaceForATokenCharacter) {
-  EXPECT_EQ(valuesOf(std::string("5\0"
-                                 "7 8",
-                                 5)),
-            (Series{5, 8}));
-  EXPECT_EQ(valuesOf("5\x1B"
-                     "7 8"),
-            (Series{5, 8}));
+  EXPECT_EQ(valuesOf(std::string{'5', '\0', '7', ' ', '8'}), (Series{5, 8}));
+  EXPECT_EQ(valuesOf("5\0337 8"), (Series{5, 8}));
   // Each byte value as a separator, in front of a token, after its sign, after its digits and
   // after fifteen digits; and once more on a line of its own, so that many tokens lie far from
   // the end of a block, where the scanner takes its fast paths.
