@@ -26,7 +26,8 @@ bool vectorScannerAvailable();
 std::size_t scalarAppendTokenValues(std::streambuf& in, Series& series, std::size_t limit,
                                     std::size_t blockSize);
 
-// appendTokenValues with AVX2 where vectorScannerAvailable() holds; elsewhere the scalar one.
+// appendTokenValues with AVX2, for a processor where vectorScannerAvailable() holds (on any other
+// x86-64 one it would stop at the first AVX2 instruction); other processors get the scalar one.
 std::size_t vectorAppendTokenValues(std::streambuf& in, Series& series, std::size_t limit,
                                     std::size_t blockSize);
 
