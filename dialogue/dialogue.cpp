@@ -28,19 +28,35 @@ bool isSpace(Traits::int_type c) { return c == ' ' || (c >= '\t' && c <= '\r'); 
 
 bool isDigit(Traits::int_type c) { return c >= '0' && c <= '9'; }
 
+// Standard input is over, or cannot be read any more: asking again could never succeed.
+bool inputHasEnded() { return std::cin.eof() || std::cin.bad(); }
+
 // The next character of standard input, left in place, or eof. Standard output is flushed only
 // when the read may have to wait, so a prompt is on screen while the user types, yet answers
 // that are already buffered cost no write call each.
+//
+// The end of input is final: a terminal delivers more after Ctrl-D, but a dialogue that read on
+// would wait with no prompt on screen. A read that fails (a closed or write-only descriptor, a
+// directory, a hang-up, a non-blocking descriptor with nothing in it) ends the input as well,
+// since asking again could not succeed; the stream buffer throws then, with stdio out of sync.
 Traits::int_type peekInput() {
+  if (inputHasEnded()) return Traits::eof();
   std::streambuf& input = *std::cin.rdbuf();
-  if (flushBeforeRead && input.in_avail() <= 0) std::cout.flush();
-  return input.sgetc();
+  try {
+    if (flushBeforeRead && input.in_avail() <= 0) std::cout.flush();
+    const Traits::int_type c = input.sgetc();
+    if (Traits::eq_int_type(c, Traits::eof())) std::cin.setstate(std::ios_base::eofbit);
+    return c;
+  } catch (const std::ios_base::failure&) {
+    std::cin.setstate(std::ios_base::badbit);
+    return Traits::eof();
+  }
 }
 
 void dropInput() { std::cin.rdbuf()->sbumpc(); }
 
 // Skips whitespace in front of an answer. Like a formatted read, fails at once on a stream that
-// is not good, and sets eofbit and failbit when the input ends before an answer.
+// is not good, and when the input ends before an answer.
 bool skipToAnswer() {
   if (!std::cin.good()) {
     std::cin.setstate(std::ios_base::failbit);
@@ -50,7 +66,7 @@ bool skipToAnswer() {
     if (!isSpace(c)) return true;
     dropInput();
   }
-  std::cin.setstate(std::ios_base::eofbit | std::ios_base::failbit);
+  std::cin.setstate(std::ios_base::failbit);
   return false;
 }
 
@@ -74,7 +90,6 @@ std::optional<std::int32_t> readNumber() {
     hasDigit = true;
     dropInput();
   }
-  if (Traits::eq_int_type(c, Traits::eof())) std::cin.setstate(std::ios_base::eofbit);
   const std::int64_t value = negative ? -magnitude : magnitude;
   if (!hasDigit || value < std::numeric_limits<std::int32_t>::min() ||
       value > std::numeric_limits<std::int32_t>::max()) {
@@ -90,11 +105,8 @@ std::optional<std::string> readWord() {
   if (!skipToAnswer()) return std::nullopt;
   try {
     std::string word;
-    for (Traits::int_type c = peekInput(); !isSpace(c); c = peekInput()) {
-      if (Traits::eq_int_type(c, Traits::eof())) {
-        std::cin.setstate(std::ios_base::eofbit);
-        break;
-      }
+    for (Traits::int_type c = peekInput(); !isSpace(c) && !Traits::eq_int_type(c, Traits::eof());
+         c = peekInput()) {
       word.push_back(Traits::to_char_type(c));
       dropInput();
     }
@@ -104,9 +116,6 @@ std::optional<std::string> readWord() {
     return std::nullopt;
   }
 }
-
-// A read that failed because standard input is over: asking again could never succeed.
-bool inputHasEnded() { return std::cin.eof() || std::cin.bad(); }
 
 // The loop that all prompts share: `writePrompt`, then `read`, until an answer comes that
 // `isValid` accepts. A bad answer gets `error` on a line of its own and loses the rest of its
@@ -186,12 +195,12 @@ std::string_view ordinalSuffix(std::int32_t n) {
 }
 
 void discardLine() {
-  std::cin.clear();
+  // Only the failed answer is forgotten: an input that has ended stays ended.
+  std::cin.clear(std::cin.rdstate() & ~std::ios_base::failbit);
   for (Traits::int_type c = peekInput(); !Traits::eq_int_type(c, Traits::eof()); c = peekInput()) {
     dropInput();
     if (c == '\n') return;
   }
-  std::cin.setstate(std::ios_base::eofbit);
 }
 
 std::optional<std::int32_t> promptNumber(std::string_view prompt, std::string_view error,

@@ -10,8 +10,9 @@
 
 // The console dialogue. Every answer is read from std::cin by one of the three prompts below and
 // everything is written to std::cout, which is flushed only right before a read would wait. Once
-// standard input has ended, a prompt writes a line break in place of the answer and gives none
-// (std::nullopt), and every caller up to the main menu winds the dialogue down.
+// standard input has ended, or a read of it has failed, no prompt reads it again: a prompt writes
+// a line break in place of the answer and gives none (std::nullopt), and every caller up to the
+// main menu winds the dialogue down.
 
 using NumberValidator = bool (*)(std::int32_t);
 using WordValidator = bool (*)(const std::string&);
@@ -25,7 +26,8 @@ bool isChoiceOneToFour(std::int32_t value);
 // "st", "nd", "rd" or "th", by the last decimal digit of `n` alone (so 11 takes "st").
 std::string_view ordinalSuffix(std::int32_t n);
 
-// Clears the error state of std::cin and drops the rest of the current line, its break included.
+// Forgets a failed answer (the failbit of std::cin, not the end of input) and drops the rest of
+// the current line, its break included.
 void discardLine();
 
 // Writes `prompt` and reads a base-ten integer, again and again, until `isValid` accepts one; a

@@ -128,14 +128,6 @@ TEST_F(PromptNumber, TakesAnAnswerAtTheEndAndThenEnds) {
   EXPECT_EQ(output(), "> > \n");
 }
 
-TEST_F(PromptNumber, GivesUpOnABadStream) {
-  type("2\n");
-  std::cin.setstate(std::ios_base::badbit);
-  EXPECT_EQ(promptNumber("> ", "bad", acceptAnyNumber), std::nullopt);
-  EXPECT_EQ(output(), "> \n");
-  EXPECT_EQ(unread(), "2\n");
-}
-
 using PromptWord = Console;
 
 TEST_F(PromptWord, ReadsOneWordAndLeavesTheRestOfTheLine) {
@@ -209,7 +201,7 @@ TEST_F(PromptElement, LeavesAGoodStreamAtTheNextLine) {
 
 using DiscardLine = Console;
 
-TEST_F(DiscardLine, ClearsTheStateAndDropsThroughTheLineBreak) {
+TEST_F(DiscardLine, ForgetsTheFailureAndDropsThroughTheLineBreak) {
   const struct {
     const char* typed;
     std::ios_base::iostate before;
@@ -218,9 +210,12 @@ TEST_F(DiscardLine, ClearsTheStateAndDropsThroughTheLineBreak) {
   } cases[] = {
       {"rest of it\nnext\n", std::ios_base::failbit, "next\n", false},
       {"\n\n", std::ios_base::goodbit, "\n", false},
-      {"\r\nx", std::ios_base::failbit | std::ios_base::eofbit, "x", false},
+      {"\r\nx", std::ios_base::failbit, "x", false},
       {"no break", std::ios_base::goodbit, "", true},
       {"", std::ios_base::failbit | std::ios_base::eofbit, "", true},
+      // A terminal delivers more after the end of input, but the dialogue has ended by then.
+      {"typed after the end\n", std::ios_base::failbit | std::ios_base::eofbit,
+       "typed after the end\n", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);

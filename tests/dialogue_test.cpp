@@ -1,5 +1,6 @@
 // The program started without an argument: the menu dialogue on standard input and output.
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -286,27 +287,52 @@ bool readSome(int fd, std::string& output, std::chrono::steady_clock::time_point
   return true;
 }
 
-// Runs the program without an argument on two pipes and holds the conversation. Each awaited
-// text must show up while the program waits for the next piece, so it proves that the program
-// flushed before it blocked. Every wait gives up after ten seconds.
-PipedOutcome converse(const std::vector<Exchange>& exchanges) {
-  PipedOutcome outcome;
-  int toProgram[2];
+// Starts the program without an argument, with `input` as its standard input (closed when it is
+// -1) and both its output streams on one pipe, whose reading end goes to `output`. Whatever the
+// program writes to its error output thus shows in the transcript.
+pid_t startProgram(int input, int& output) {
   int fromProgram[2];
-  if (pipe(toProgram) != 0 || pipe(fromProgram) != 0) return outcome;
+  if (pipe(fromProgram) != 0) return -1;
   const pid_t child = fork();
   if (child == 0) {
-    dup2(toProgram[0], STDIN_FILENO);
+    if (input < 0) {
+      close(STDIN_FILENO);
+    } else {
+      dup2(input, STDIN_FILENO);
+    }
     dup2(fromProgram[1], STDOUT_FILENO);
-    close(toProgram[0]);
-    close(toProgram[1]);
-    close(fromProgram[0]);
-    close(fromProgram[1]);
+    dup2(fromProgram[1], STDERR_FILENO);
+    closefrom(STDERR_FILENO + 1);
     execl(PROGRAM, PROGRAM, static_cast<char*>(nullptr));
     _exit(127);
   }
-  close(toProgram[0]);
   close(fromProgram[1]);
+  output = fromProgram[0];
+  return child;
+}
+
+// Reads the rest of the program's output, for ten seconds at most, then waits for its end.
+void finishProgram(pid_t child, int output, PipedOutcome& outcome) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!outcome.timedOut && readSome(output, outcome.output, deadline, outcome.timedOut)) {
+  }
+  close(output);
+  if (outcome.timedOut) kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the program on two pipes and holds the conversation. Each awaited text must show up while
+// the program waits for the next piece, so it proves that the program flushed before it blocked.
+// Every wait gives up after ten seconds.
+PipedOutcome converse(const std::vector<Exchange>& exchanges) {
+  PipedOutcome outcome;
+  int toProgram[2];
+  if (pipe(toProgram) != 0) return outcome;
+  int fromProgram = -1;
+  const pid_t child = startProgram(toProgram[0], fromProgram);
+  close(toProgram[0]);
   // A program that died early must fail the test, not kill it with SIGPIPE.
   const auto previousHandler = signal(SIGPIPE, SIG_IGN);
   std::size_t seen = 0;
@@ -314,23 +340,25 @@ PipedOutcome converse(const std::vector<Exchange>& exchanges) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::size_t found = std::string::npos;
     while ((found = outcome.output.find(exchange.awaited, seen)) == std::string::npos &&
-           readSome(fromProgram[0], outcome.output, deadline, outcome.timedOut)) {
+           readSome(fromProgram, outcome.output, deadline, outcome.timedOut)) {
     }
     if (found == std::string::npos) break;
     seen = found + exchange.awaited.size();
     if (write(toProgram[1], exchange.typed.data(), exchange.typed.size()) < 0) break;
   }
   close(toProgram[1]);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!outcome.timedOut &&
-         readSome(fromProgram[0], outcome.output, deadline, outcome.timedOut)) {
-  }
-  close(fromProgram[0]);
-  if (outcome.timedOut) kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
+  finishProgram(child, fromProgram, outcome);
   signal(SIGPIPE, previousHandler);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+// Runs the program with standard input open on `input`, which it closes, or closed for -1.
+PipedOutcome runOnDescriptor(int input) {
+  PipedOutcome outcome;
+  int fromProgram = -1;
+  const pid_t child = startProgram(input, fromProgram);
+  if (input >= 0) close(input);
+  finishProgram(child, fromProgram, outcome);
   return outcome;
 }
 
@@ -349,6 +377,45 @@ TEST(DialogueOnAPipe, ShowsEachPromptWhileItWaits) {
   EXPECT_EQ(outcome.output, mainMenu + count +
                                 "The 1st element: The 2nd element: The 3rd element: " + yes +
                                 "[1, 2, 3] )\n\n" + againMenu + mainMenu + farewell);
+  EXPECT_EQ(outcome.status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A standard input that cannot be read is over: the waiting prompt gets its line break and the
+// dialogue says goodbye, with nothing on the error output.
+TEST(DialogueOnUnreadableInput, EndsAtTheMainMenu) {
+  const struct {
+    const char* name;
+    int input;
+  } cases[] = {
+      {"closed", -1},
+      {"a directory", open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)},
+      {"open for writing only", open("/dev/null", O_WRONLY | O_CLOEXEC)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PipedOutcome outcome = runOnDescriptor(c.input);
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.output, mainMenu + "\n" + farewell);
+    EXPECT_EQ(outcome.status, 0);
+  }
+}
+
+// A non-blocking pipe that has run dry fails the read at once, here in the middle of an entry.
+TEST(DialogueOnUnreadableInput, EndsInTheMiddleOfAKeyboardEntry) {
+  int toProgram[2];
+  ASSERT_EQ(pipe(toProgram), 0);
+  const std::string typed = "2\n3\n1\n";
+  ASSERT_EQ(write(toProgram[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  ASSERT_EQ(fcntl(toProgram[0], F_SETFL, O_NONBLOCK), 0);
+  // The writing end stays open, so the reads find no end of input, only nothing to read.
+  const PipedOutcome outcome = runOnDescriptor(toProgram[0]);
+  close(toProgram[1]);
+  EXPECT_FALSE(outcome.timedOut);
+  EXPECT_EQ(outcome.output, mainMenu + count + "The 1st element: The 2nd element: \n" + farewell);
   EXPECT_EQ(outcome.status, 0);
 }
 
