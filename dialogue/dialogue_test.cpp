@@ -80,6 +80,9 @@ TEST_F(PromptNumber, ReadsABaseTenIntegerAndLeavesTheRestOfTheLine) {
       {"2147483648\n1\n", acceptAnyNumber, "> bad\n> ", 1, "\n"},
       {"-2147483649\n1\n", acceptAnyNumber, "> bad\n> ", 1, "\n"},
       {"99999999999999999999999 7\n1\n", acceptAnyNumber, "> bad\n> ", 1, "\n"},
+      // 2^64 + 1 and -(2^64 - 1): digits that a 64-bit magnitude would wrap to 1 and -1.
+      {"18446744073709551617\n2\n", acceptAnyNumber, "> bad\n> ", 2, "\n"},
+      {"-18446744073709551615\n2\n", acceptAnyNumber, "> bad\n> ", 2, "\n"},
       {"- 2\n1\n", acceptAnyNumber, "> bad\n> ", 1, "\n"},
       {"+-1\n1\n", acceptAnyNumber, "> bad\n> ", 1, "\n"},
       {"-1\n0\n", isNonNegative, "> bad\n> ", 0, "\n"},

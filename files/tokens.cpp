@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ios>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -162,14 +163,23 @@ std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t li
   // The kernel copies a file into a buffer that starts on a cache line several times faster
   // than into one 16 bytes past it, where the allocator puts large blocks.
   constexpr std::size_t cacheLine = 64;
-  // Left uninitialised: every byte is read into before it is looked at, and zeroing it first
-  // would touch pages that a short file never reaches.
-  const std::size_t storageSize = blockSize + cacheLine;
-  // NOLINTNEXTLINE(modernize-avoid-c-arrays): a run-time size, which std::array cannot hold.
-  const auto storage = std::make_unique_for_overwrite<char[]>(storageSize);
-  void* start = storage.get();
-  std::size_t space = storageSize;
-  char* const buffer = static_cast<char*>(std::align(cacheLine, blockSize, start, space));
+  // Where memory is too short for the block, a small one on the stack reads the series more
+  // slowly, rather than losing a series that fits only because its storage came first.
+  constexpr std::size_t fallbackSize = 4096;
+  alignas(cacheLine) std::array<char, fallbackSize> fallback;  // NOLINT(*-member-init): see below
+  char* buffer = fallback.data();
+  std::unique_ptr<char[]> storage;  // NOLINT(modernize-avoid-c-arrays): a run-time size.
+  try {
+    // Left uninitialised: every byte is read into before it is looked at, and zeroing it first
+    // would touch pages that a short file never reaches.
+    const std::size_t storageSize = blockSize + cacheLine;
+    storage = std::make_unique_for_overwrite<char[]>(storageSize);
+    void* start = storage.get();
+    std::size_t space = storageSize;
+    buffer = static_cast<char*>(std::align(cacheLine, blockSize, start, space));
+  } catch (const std::bad_alloc&) {
+    blockSize = std::min(blockSize, fallbackSize);
+  }
   Phase phase = Phase::between;
   bool negative = false;
   std::uint64_t magnitude = 0;

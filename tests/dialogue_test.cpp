@@ -244,6 +244,17 @@ TEST_F(DialogueMemory, FormattedCountWithoutStorageGetsNoVerdict) {
   EXPECT_EQ(outcome.status, 0);
 }
 
+// The lines past the count would need 32 MB as values, more than the limit leaves.
+TEST_F(DialogueMemory, FormattedFileReadsNoTokenPastItsCount) {
+  std::string content = "2 1 2\n";
+  for (int i = 0; i < 8'000'000; ++i) content += "3\n";
+  const Outcome outcome =
+      runProgram({{"input/formatted.txt", content}}, {}, "1\n1\n2\n", "ulimit -v 24000;");
+  EXPECT_EQ(outcome.output, mainMenu + fileMenu + loaded("input/formatted.txt") + yes +
+                                "[1, 2] )\n\n" + againMenu + farewell);
+  EXPECT_EQ(outcome.status, 0);
+}
+
 TEST_F(DialogueMemory, WordTooLongForMemoryIsABadAnswer) {
   const std::string word(20'000'000, 'a');
   const Outcome outcome = runProgram({{"input/a2.txt", "1 5 9"}}, {},
