@@ -22,8 +22,6 @@ BUILD = ROOT / "build" / "bench"
 PROGRAM = BUILD / "monotonic"
 NAIVE = BUILD / "bench" / "naive_token_loop"
 GENERATOR = BUILD / "tools" / "generate_series"
-# The same program with every flush switched off, for the keyboard case.
-UNFLUSHED = ROOT / "build" / "bench-unflushed" / "monotonic"
 # The working directory of every timed command; the series files are in its input/.
 WORK = BUILD / "data"
 
@@ -181,31 +179,23 @@ def benchFiles(counts):
 
 
 def benchKeyboard(count):
-    """Keyboard entry of `count` values fed through a pipe, with the prompts flushed before
-    input would block and with no flushing at all; both must print the very same bytes."""
+    """Keyboard entry of `count` values fed through a pipe: every prompt is written, and
+    flushed only where the input would block."""
     generate(count, "line")
     answers = WORK / f"keyboard-{count}.txt"
     with open(answers, "wb") as out:
         out.write(f"2\n{count}\n".encode())
         out.write(seriesFile(count, "line").read_bytes())
         out.write(b"2\n")
-    commands = {"flushed": [PROGRAM], "unflushed": [UNFLUSHED]}
-    outputs = {}
-    for label, command in commands.items():
-        with open(answers, "rb") as keys:
-            outputs[label] = subprocess.run(command, stdin=keys, capture_output=True,
-                                            check=True).stdout
-    if outputs["flushed"] != outputs["unflushed"]:
-        sys.exit("the keyboard entry prints differently without flushing")
-    if b"Yes, the entire series" not in outputs["flushed"]:
-        sys.exit(f"the keyboard entry misjudged the series: {outputs['flushed'][-300:]!r}")
+    with open(answers, "rb") as keys:
+        output = subprocess.run([PROGRAM], stdin=keys, capture_output=True, check=True).stdout
+    if b"Yes, the entire series" not in output:
+        sys.exit(f"the keyboard entry misjudged the series: {output[-300:]!r}")
     print(f"timing keyboard entry of {power(count)} values", file=sys.stderr)
-    times = measure(commands, ROUNDS[count], answers)
+    times = measure({"monotonic": [PROGRAM]}, ROUNDS[count], answers)
     print(f"Keyboard entry of {power(count)} values through a pipe "
-          f"({len(outputs['flushed']) / MIB:.0f} MiB of identical output either way):\n")
-    printTable(["flushed before blocking", "never flushed", "ratio"],
-               [[formatSeconds(times["flushed"]), formatSeconds(times["unflushed"]),
-                 f"{times['flushed'] / times['unflushed']:.2f}x"]])
+          f"({len(output) / MIB:.0f} MiB of output):\n")
+    printTable(["monotonic"], [[formatSeconds(times["monotonic"])]])
 
 
 def main():

@@ -1,5 +1,3 @@
-#include "dialogue/dialogue.h"
-
 #include <cstdint>
 #include <iostream>
 #include <iterator>
@@ -8,10 +6,13 @@
 #include <sstream>
 #include <string>
 
+#include "dialogue/dialogue_internal.h"
 #include "files/catalogue.h"
 #include "gtest/gtest.h"
 
 namespace {
+
+using namespace internal;
 
 constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "files/tokens.h"
+#include "verdict/verdict.h"
 
 namespace {
 

@@ -374,7 +374,6 @@ PipedOutcome runOnDescriptor(int input) {
 }
 
 TEST(DialogueOnAPipe, ShowsEachPromptWhileItWaits) {
-  if (!MONOTONIC_FLUSH_BEFORE_READ) GTEST_SKIP() << "built without flushing before reads";
   // The count and the first element's digit come in one piece, and the rest of that element's
   // line only after its prompt has been seen.
   const PipedOutcome outcome = converse({{"Choose: ", "2\n"},

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "verdict/verdict_internal.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST(PrintInputEcho, ShowsElevenInFullAndAbbreviatesFromTwelve) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.series));
-    EXPECT_EQ(captured(printInputEcho, c.series),
+    EXPECT_EQ(captured(internal::printInputEcho, c.series),
               std::string(" ( Your input was: ") + c.expected + " )\n\n");
   }
 }
