@@ -33,7 +33,7 @@ dpkg-deb -f "$package" Depends | grep -q 'libstdc++6' || fail "no dependency on 
 
 # Every tag is either fixed or overridden in cmake/debian/lintian-overrides with its reason, so
 # any tag that lintian still shows, down to the pedantic ones, fails.
-lintian --pedantic --info --fail-on error,warning,info,pedantic "$package" \
+lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$package" \
   >"$scratch/lintian.log" 2>&1 || {
   cat "$scratch/lintian.log" >&2
   fail "lintian reports tags that are not overridden"
