@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Times `monotonic NAME` against other ways of checking that a file of integers rises.
 
-Run through bench/run, which builds first. The contenders run in rounds,
-each once a round and in a rotating order, so that a change in the load of a shared machine
-falls on all of them alike; a figure is the median of a contender's wall-clock times, and a
-ratio compares two medians of the same rounds. Peak memory is what /usr/bin/time -f %M reports
-for one more run: a child of this script would count the interpreter's memory from before exec.
+Run through bench/run, which builds first. The contenders run in rounds, each once a round and
+in a rotating order, so that a change in the load of a shared machine falls on all of them
+alike; a figure is the median of a contender's wall-clock times, and a ratio compares two
+medians of the same rounds. Peak memory is what /usr/bin/time -f %M reports for one more run:
+a child of this script would count the interpreter's memory from before exec.
 """
 
 import argparse
@@ -60,8 +60,8 @@ def generate(count, layout):
 def contenders(count, layout, everyone):
     """The command lines to time, by name. GNU sort checks lines, so it gets the one-a-line
     file with the same values when the others read them blank-separated on one line. awk is
-    timed on lines alone: mawk, Debian's awk, takes minutes over a single line of 100 MB, which
-    would measure how it grows a record rather than how it checks a series."""
+    timed on lines alone: mawk, Debian's awk, took 80 s for one run over the 10^7 values on a
+    single line of 110 MB, a cost of that one huge record rather than of checking a series."""
     name = seriesName(count, layout)
     path = f"input/{name}.txt"
     commands = {
