@@ -9,10 +9,11 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
     GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(TARGETS monotonic RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Where the install strips, it drops the compiler's notes as well, as Debian's dh_strip does.
+set(installedProgram "${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:monotonic>")
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
     execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
-                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/monotonic\"
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${installedProgram}\"
                     COMMAND_ERROR_IS_FATAL ANY)
   endif()")
 # The build assembles the whole data set here, the generated stress files included.
