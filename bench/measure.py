@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """Times `monotonic NAME` against other ways of checking that a file of integers rises.
 
-Run through bench/run, which installs the tools and builds first. The contenders run in rounds,
-each once a round and in a rotating order, so that a change in the load of a shared machine
-falls on all of them alike; a figure is the median of a contender's wall-clock times, and a
-ratio compares two medians of the same rounds. Peak memory is what /usr/bin/time -f %M reports
-for one more run: a child of this script would count the interpreter's memory from before exec.
+Run through bench/run, which builds first. The contenders run in rounds, each once a round and
+in a rotating order, so that a change in the load of a shared machine falls on all of them
+alike; a figure is the median of a contender's wall-clock times, and a ratio compares two
+medians of the same rounds. Peak memory is what /usr/bin/time -f %M reports for one more run:
+a child of this script would count the interpreter's memory from before exec.
 """
 
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -56,7 +57,9 @@ def generate(count, layout):
 
 def contenders(count, layout, everyone):
     """The command lines to time, by name. GNU sort checks lines, so it gets the one-a-line
-    file with the same values when the others read them blank-separated on one line."""
+    file with the same values when the others read them blank-separated on one line. awk is
+    timed on lines alone: mawk, Debian's awk, took 80 s for one run over the 10^7 values on a
+    single line of 110 MB, a cost of that one huge record rather than of checking a series."""
     name = seriesName(count, layout)
     path = f"input/{name}.txt"
     commands = {
@@ -64,7 +67,8 @@ def contenders(count, layout, everyone):
         "sort -c -n -u": ["sort", "-c", "-n", "-u", f"input/{seriesName(count, 'line')}.txt"],
     }
     if everyone:
-        commands["awk"] = AWK + [path]
+        if layout == "line":
+            commands["awk"] = AWK + [path]
         commands["python3"] = PYTHON + [path]
         commands["naive >> string"] = [NAIVE, name]
     return commands
@@ -122,6 +126,15 @@ def peakMemory(command):
         subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name, *command], cwd=WORK,
                        stdout=subprocess.DEVNULL, check=True)
         return int(report.read().split()[-1]) * 1024
+
+
+def awkVersion():
+    """Which awk the tables time: the file behind `awk`, and the first line of its version."""
+    path = os.path.realpath(shutil.which("awk"))
+    report = subprocess.run([path, "-W", "version"], capture_output=True, text=True,
+                            stdin=subprocess.DEVNULL)
+    lines = (report.stdout or report.stderr).splitlines()
+    return f"{path} ({lines[0]})" if lines else path
 
 
 def formatSeconds(seconds):
@@ -202,12 +215,16 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--huge", action="store_true", help="also time 10^8 values (2.2 GB)")
     options = parser.parse_args()
+    started = time.monotonic()
     os.environ["LC_ALL"] = "C"
     cpu = next(line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo")
                if line.startswith("model name"))
-    print(f"Machine: {cpu}, {os.cpu_count()} CPUs, load average {os.getloadavg()[0]:.2f}\n")
+    print(f"Machine: {cpu}, {os.cpu_count()} CPUs, load average {os.getloadavg()[0]:.2f}")
+    print(f"awk: {awkVersion()}\n")
     benchFiles([10**6, 10**7] + ([10**8] if options.huge else []))
     benchKeyboard(10**6)
+    minutes = (time.monotonic() - started) / 60
+    print(f"the measurements took {minutes:.1f} minutes", file=sys.stderr)
 
 
 if __name__ == "__main__":
