@@ -205,6 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Program, Dialogue, ::testing::ValuesIn(transcripts),
 // A dialogue that called back into the main menu would need a stack frame per return; this run
 // has too little stack for even a few hundred of them.
 TEST(DialogueReturns, NeverDeepenTheStack) {
+  if (programRunsUnderEmulator) GTEST_SKIP() << "ulimit -s would limit the emulator's stack";
   const int returns = 10'000;
   const std::string input = repeated("1\n4\n2\n0\n1\n", returns) + "3\n";
   const std::string expected =
@@ -224,6 +225,7 @@ class DialogueMemory : public ::testing::Test {
  protected:
   void SetUp() override {
     if (builtWithAddressSanitizer()) GTEST_SKIP() << "address-space limits do not work under ASan";
+    if (programRunsUnderEmulator) GTEST_SKIP() << "ulimit -v would limit the emulator's memory";
   }
 };
 
@@ -302,7 +304,8 @@ PipedOutcome converse(const std::vector<Exchange>& exchanges) {
     close(toProgram[1]);
     close(fromProgram[0]);
     close(fromProgram[1]);
-    execl(PROGRAM, PROGRAM, static_cast<char*>(nullptr));
+    // execv takes the words as non-const, but leaves them alone.
+    execv(programCommand[0], const_cast<char* const*>(programCommand));
     _exit(127);
   }
   close(toProgram[0]);
@@ -331,6 +334,7 @@ PipedOutcome converse(const std::vector<Exchange>& exchanges) {
   waitpid(child, &status, 0);
   signal(SIGPIPE, previousHandler);
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.output = nativeLineEnds(outcome.output);
   return outcome;
 }
 
