@@ -1,6 +1,5 @@
 #include "files/files.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -8,6 +7,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "tests/scratch.h"
 
 namespace {
 
@@ -15,9 +15,7 @@ namespace {
 class SeriesFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
+    directory_ = makeScratchDirectory("files");
     original_ = std::filesystem::current_path();
     std::filesystem::current_path(directory_);
     std::filesystem::create_directory("input");
@@ -80,6 +78,10 @@ TEST_F(SeriesFiles, FormattedFileFollowsItsCount) {
       {"3abc 4 5", {0, 4, 5}},
       {"+2 7 8", {7, 8}},
       {"  \r\n 2\r\n-1\r\n99999999999\r\n", {-1, 2147483647}},
+      // A byte 0x1A, where Windows ends a file that it reads as text.
+      {"4\r\n1\x1A"
+       "9 2 3",
+       {1, 2, 3, 3}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);

@@ -1,10 +1,10 @@
 #include "fuzz/harness.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+
+#include "tests/scratch.h"
 
 namespace {
 
@@ -35,9 +35,7 @@ std::string printable(const std::string& text) {
 }  // namespace
 
 void enterScratchDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "monotonic-fuzz-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  scratchDirectory = pattern;
+  scratchDirectory = makeScratchDirectory("monotonic-fuzz");
   std::filesystem::current_path(scratchDirectory);
   std::atexit(removeScratchDirectory);
 }

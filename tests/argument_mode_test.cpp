@@ -58,6 +58,13 @@ const Transcript transcripts[] = {
      {{"input/d.txt", "\t-3\r\n\r\n-1\t\t0\r\n4\r\n"}},
      {"d"},
      loaded("input/d.txt") + yes + "[-3, -1, 0, 4] )\n\n"},
+    // Windows ends a file that it reads as text at this byte; it is a token character here.
+    {"ControlZ",
+     {{"input/z.txt",
+       "1 2\x1A"
+       "3 4 5"}},
+     {"z"},
+     loaded("input/z.txt") + yes + "[1, 2, 4, 5] )\n\n"},
     {"ByteOrderMark",
      {{"input/bom.txt",
        "\xEF\xBB\xBF"
@@ -93,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Program, ArgumentMode, ::testing::ValuesIn(transcripts)
 
 TEST(ArgumentModeMemory, TooLargeASeriesGetsAMessageInsteadOfAVerdict) {
   if (builtWithAddressSanitizer()) GTEST_SKIP() << "address-space limits do not work under ASan";
+  if (programRunsUnderEmulator) GTEST_SKIP() << "ulimit -v would limit the emulator's memory";
   std::string values;
   for (int i = 0; i < 8'000'000; ++i) values += "1\n";
   const Outcome outcome = runProgram({{"input/big.txt", values}}, {"big"}, "", "ulimit -v 24000;");
@@ -111,6 +119,7 @@ std::string risingSeries(int count) {
 // a limit between the two must cost the reader its speed, not the verdict.
 TEST(ArgumentModeMemory, SeriesThatFitsIsJudgedWhenItsReservationDoesNot) {
   if (builtWithAddressSanitizer()) GTEST_SKIP() << "address-space limits do not work under ASan";
+  if (programRunsUnderEmulator) GTEST_SKIP() << "ulimit -v would limit the emulator's memory";
   const Outcome outcome =
       runProgram({{"input/m.txt", risingSeries(1'000'000)}}, {"m"}, "", "ulimit -v 20000;");
   EXPECT_EQ(outcome.output, loaded("input/m.txt") + yes +
@@ -126,6 +135,7 @@ TEST(ArgumentModeMemory, SeriesThatFitsIsJudgedWhenItsReservationDoesNot) {
 // file's size reserves, in steps finer than the reader's block.
 TEST(ArgumentModeMemory, NoLimitAboveTheLeastThatFitsLosesTheVerdict) {
   if (builtWithAddressSanitizer()) GTEST_SKIP() << "address-space limits do not work under ASan";
+  if (programRunsUnderEmulator) GTEST_SKIP() << "ulimit -v would limit the emulator's memory";
   const std::filesystem::path directory =
       std::filesystem::temp_directory_path() / ("monotonic-limits-" + std::to_string(getpid()));
   std::filesystem::create_directories(directory / "input");

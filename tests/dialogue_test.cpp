@@ -206,6 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Program, Dialogue, ::testing::ValuesIn(transcripts),
 // A dialogue that called back into the main menu would need a stack frame per return; this run
 // has too little stack for even a few hundred of them.
 TEST(DialogueReturns, NeverDeepenTheStack) {
+  if (programRunsUnderEmulator) GTEST_SKIP() << "ulimit -s would limit the emulator's stack";
   const int returns = 10'000;
   const std::string input = repeated("1\n4\n2\n0\n1\n", returns) + "3\n";
   const std::string expected =
@@ -225,6 +226,7 @@ class DialogueMemory : public ::testing::Test {
  protected:
   void SetUp() override {
     if (builtWithAddressSanitizer()) GTEST_SKIP() << "address-space limits do not work under ASan";
+    if (programRunsUnderEmulator) GTEST_SKIP() << "ulimit -v would limit the emulator's memory";
   }
 };
 
@@ -314,7 +316,8 @@ pid_t startProgram(int input, int& output) {
     dup2(fromProgram[1], STDOUT_FILENO);
     dup2(fromProgram[1], STDERR_FILENO);
     closefrom(STDERR_FILENO + 1);
-    execl(PROGRAM, PROGRAM, static_cast<char*>(nullptr));
+    // execv takes the words as non-const, but leaves them alone.
+    execv(programCommand[0], const_cast<char* const*>(programCommand));
     _exit(127);
   }
   close(fromProgram[1]);
@@ -332,6 +335,7 @@ void finishProgram(pid_t child, int output, PipedOutcome& outcome) {
   int status = 0;
   waitpid(child, &status, 0);
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.output = nativeLineEnds(outcome.output);
 }
 
 // Runs the program on two pipes and holds the conversation. Each awaited text must show up while
@@ -390,10 +394,6 @@ TEST(DialogueOnAPipe, ShowsEachPromptWhileItWaits) {
   EXPECT_EQ(outcome.status, 0);
 }
 
-}  // namespace
-
-namespace {
-
 // A standard input that cannot be read is over: the waiting prompt gets its line break and the
 // dialogue says goodbye, with nothing on the error output.
 TEST(DialogueOnUnreadableInput, EndsAtTheMainMenu) {
@@ -416,6 +416,8 @@ TEST(DialogueOnUnreadableInput, EndsAtTheMainMenu) {
 
 // A non-blocking pipe that has run dry fails the read at once, here in the middle of an entry.
 TEST(DialogueOnUnreadableInput, EndsInTheMiddleOfAKeyboardEntry) {
+  // Windows pipes have no non-blocking mode of this kind: wine waits for data instead.
+  if (programWritesCrLf) GTEST_SKIP() << "a Windows program never sees a non-blocking pipe";
   int toProgram[2];
   ASSERT_EQ(pipe(toProgram), 0);
   const std::string typed = "2\n3\n1\n";
