@@ -2,16 +2,16 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 
 #include "gtest/gtest.h"
-#include "tests/scratch.h"
+#include "tests/support/console.h"
+#include "tests/support/scratch.h"
+#include "tests/support/texts.h"
 
 namespace {
 
-// Runs each test in a fresh working directory with an input/ folder, and captures std::cout.
+// Runs each test in a fresh working directory with an input/ folder.
 class SeriesFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -19,11 +19,9 @@ class SeriesFiles : public ::testing::Test {
     original_ = std::filesystem::current_path();
     std::filesystem::current_path(directory_);
     std::filesystem::create_directory("input");
-    coutBuffer_ = std::cout.rdbuf(output_.rdbuf());
   }
 
   void TearDown() override {
-    std::cout.rdbuf(coutBuffer_);
     std::filesystem::current_path(original_);
     std::filesystem::remove_all(directory_);
   }
@@ -32,11 +30,12 @@ class SeriesFiles : public ::testing::Test {
     std::ofstream(seriesFilePath(name), std::ios::binary) << content;
   }
 
-  // Everything written to std::cout since the last call.
-  std::string output() {
-    std::string text = output_.str();
-    output_.str("");
-    return text;
+  // What each reader prints as it reads input/<name>.txt into series_.
+  std::string readFlat(const std::string& name) {
+    return printedBy([&] { loadFlatFile(name, series_); });
+  }
+  std::string readFormatted(const std::string& name) {
+    return printedBy([&] { loadFormattedFile(name, series_); });
   }
 
   Series series_;
@@ -44,12 +43,7 @@ class SeriesFiles : public ::testing::Test {
  private:
   std::filesystem::path directory_;
   std::filesystem::path original_;
-  std::ostringstream output_;
-  std::streambuf* coutBuffer_ = nullptr;
 };
-
-const std::string yes = "Yes, the entire series is monotonically increasing. ( Your input was: ";
-const std::string no = "No, the series is not monotonically increasing. ( Your input was: ";
 
 TEST(SeriesFilePath, PutsTheNameVerbatimBetweenFolderAndExtension) {
   EXPECT_EQ(seriesFilePath("a2"), "input/a2.txt");
@@ -60,8 +54,7 @@ TEST(SeriesFilePath, PutsTheNameVerbatimBetweenFolderAndExtension) {
 
 TEST_F(SeriesFiles, FlatFileGivesEveryTokenInOrder) {
   write("flat", "1 2\n3\n\n\n");
-  loadFlatFile("flat", series_);
-  EXPECT_EQ(output(), "\"input/flat.txt\" loaded.\n" + yes + "[1, 2, 3] )\n\n");
+  EXPECT_EQ(readFlat("flat"), loaded("input/flat.txt") + yes + "[1, 2, 3] )\n\n");
   EXPECT_EQ(series_, (Series{1, 2, 3}));
 }
 
@@ -86,9 +79,8 @@ TEST_F(SeriesFiles, FormattedFileFollowsItsCount) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
     write("formatted", c.content);
-    loadFormattedFile("formatted", series_);
+    EXPECT_TRUE(readFormatted("formatted").starts_with(loaded("input/formatted.txt")));
     EXPECT_EQ(series_, c.expected);
-    EXPECT_TRUE(output().starts_with("\"input/formatted.txt\" loaded.\n"));
   }
 }
 
@@ -97,16 +89,14 @@ TEST_F(SeriesFiles, FormattedFileWithoutAValidCountGetsNoVerdict) {
     SCOPED_TRACE(content);
     write("formatted", content);
     series_ = {7, 8};
-    loadFormattedFile("formatted", series_);
-    const std::string printed = output();
+    const std::string printed = readFormatted("formatted");
     if (std::string(content) == "1e3") {
       // The count stops in front of the e, which is then the one element's token.
-      EXPECT_EQ(printed, "\"input/formatted.txt\" loaded.\n" + yes + "[0] )\n\n");
+      EXPECT_EQ(printed, loaded("input/formatted.txt") + yes + "[0] )\n\n");
       continue;
     }
-    EXPECT_EQ(printed,
-              "\"input/formatted.txt\" loaded.\n"
-              "The file does not begin with a valid number of elements!\n\n");
+    EXPECT_EQ(printed, loaded("input/formatted.txt") +
+                           "The file does not begin with a valid number of elements!\n\n");
     EXPECT_EQ(series_, (Series{7, 8}));
   }
 }
@@ -114,31 +104,25 @@ TEST_F(SeriesFiles, FormattedFileWithoutAValidCountGetsNoVerdict) {
 TEST_F(SeriesFiles, ReadingReplacesTheWholeSeries) {
   write("five", "1 2 3 4 5");
   write("two", "9 8");
-  loadFlatFile("five", series_);
-  loadFlatFile("two", series_);
+  readFlat("five");
+  readFlat("two");
   EXPECT_EQ(series_, (Series{9, 8}));
   write("formatted", "1 6");
-  loadFormattedFile("formatted", series_);
+  readFormatted("formatted");
   EXPECT_EQ(series_, Series{6});
 }
 
 TEST_F(SeriesFiles, MissingFileLeavesTheSeriesAlone) {
   series_ = {1, 2};
-  loadFlatFile("absent", series_);
-  loadFormattedFile("absent", series_);
-  EXPECT_EQ(output(),
-            "File not found! \"input/absent.txt\"\n\n"
-            "File not found! \"input/absent.txt\"\n\n");
+  EXPECT_EQ(readFlat("absent"), notFound("input/absent.txt"));
+  EXPECT_EQ(readFormatted("absent"), notFound("input/absent.txt"));
   EXPECT_EQ(series_, (Series{1, 2}));
 }
 
 TEST_F(SeriesFiles, DirectoryIsNotASeriesFile) {
   std::filesystem::create_directory("input/folder.txt");
-  loadFlatFile("folder", series_);
-  loadFormattedFile("folder", series_);
-  EXPECT_EQ(output(),
-            "File not found! \"input/folder.txt\"\n\n"
-            "File not found! \"input/folder.txt\"\n\n");
+  EXPECT_EQ(readFlat("folder"), notFound("input/folder.txt"));
+  EXPECT_EQ(readFormatted("folder"), notFound("input/folder.txt"));
 }
 
 }  // namespace

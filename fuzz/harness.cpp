@@ -2,9 +2,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <stdexcept>
 
-#include "tests/scratch.h"
+#include "tests/support/scratch.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "files/files.h"
 #include "files/tokens.h"
 #include "fuzz/harness.h"
+#include "tests/support/console.h"
 #include "verdict/verdict.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "gtest/gtest.h"
 #include "tests/program.h"
-#include "tests/screens.h"
+#include "tests/support/texts.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "tests/scratch.h"
+#include "tests/support/scratch.h"
 
 namespace {
 

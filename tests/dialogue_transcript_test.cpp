@@ -15,24 +15,11 @@
 
 #include "gtest/gtest.h"
 #include "tests/program.h"
-#include "tests/screens.h"
+#include "tests/support/texts.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-const std::string choose = "Choose: ";
-const std::string mainError = "Valid choices are: 1, 2 or 3\n";
-const std::string fileError = "Valid choices are: 1, 2, 3 or 4\n";
-const std::string againError = "Valid choices are: 1 or 2\n";
-const std::string count = "\nNumber of elements: ";
-const std::string countError = "I require a natural number!\n";
-const std::string elementError = "I require a number!\n";
-const std::string testcase = "Select testcase: ";
-const std::string testcaseError =
-    "Please enter a testcase! (a1i, a1ii, a2, a3, a4, a5, a6, a7, a8, a9, a10, b1, b2, b3, b4, b5, "
-    "d1, d2, d3, d4, d5, d6, d7, stress-test-false, stress-test-true, stress-test-1m-false, or "
-    "stress-test-1m-true)\n";
 
 std::string repeated(const std::string& text, int times) {
   std::string result;

@@ -1,5 +1,5 @@
-#ifndef MONOTONIC_TESTS_SCRATCH_H_
-#define MONOTONIC_TESTS_SCRATCH_H_
+#ifndef MONOTONIC_TESTS_SUPPORT_SCRATCH_H_
+#define MONOTONIC_TESTS_SUPPORT_SCRATCH_H_
 
 #include <filesystem>
 #include <random>
@@ -20,4 +20,4 @@ inline std::filesystem::path makeScratchDirectory(const std::string& prefix) {
   throw std::runtime_error("cannot make a scratch directory");
 }
 
-#endif  // MONOTONIC_TESTS_SCRATCH_H_
+#endif  // MONOTONIC_TESTS_SUPPORT_SCRATCH_H_
