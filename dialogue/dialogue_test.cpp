@@ -214,18 +214,18 @@ using DiscardLine = Console;
 TEST_F(DiscardLine, ForgetsTheFailureAndDropsThroughTheLineBreak) {
   const struct {
     const char* typed;
-    std::ios_base::iostate before;
     const char* left;
+    std::ios_base::iostate before;
     bool endReached;
   } cases[] = {
-      {"rest of it\nnext\n", std::ios_base::failbit, "next\n", false},
-      {"\n\n", std::ios_base::goodbit, "\n", false},
-      {"\r\nx", std::ios_base::failbit, "x", false},
-      {"no break", std::ios_base::goodbit, "", true},
-      {"", std::ios_base::failbit | std::ios_base::eofbit, "", true},
+      {"rest of it\nnext\n", "next\n", std::ios_base::failbit, false},
+      {"\n\n", "\n", std::ios_base::goodbit, false},
+      {"\r\nx", "x", std::ios_base::failbit, false},
+      {"no break", "", std::ios_base::goodbit, true},
+      {"", "", std::ios_base::failbit | std::ios_base::eofbit, true},
       // A terminal delivers more after the end of input, but the dialogue has ended by then.
-      {"typed after the end\n", std::ios_base::failbit | std::ios_base::eofbit,
-       "typed after the end\n", true},
+      {"typed after the end\n", "typed after the end\n",
+       std::ios_base::failbit | std::ios_base::eofbit, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);

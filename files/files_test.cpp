@@ -30,15 +30,13 @@ class SeriesFiles : public ::testing::Test {
     std::ofstream(seriesFilePath(name), std::ios::binary) << content;
   }
 
-  // What each reader prints as it reads input/<name>.txt into series_.
-  std::string readFlat(const std::string& name) {
-    return printedBy([&] { loadFlatFile(name, series_); });
+  // What each reader prints as it reads input/<name>.txt into `series`.
+  static std::string readFlat(const std::string& name, Series& series) {
+    return printedBy([&] { loadFlatFile(name, series); });
   }
-  std::string readFormatted(const std::string& name) {
-    return printedBy([&] { loadFormattedFile(name, series_); });
+  static std::string readFormatted(const std::string& name, Series& series) {
+    return printedBy([&] { loadFormattedFile(name, series); });
   }
-
-  Series series_;
 
  private:
   std::filesystem::path directory_;
@@ -53,12 +51,14 @@ TEST(SeriesFilePath, PutsTheNameVerbatimBetweenFolderAndExtension) {
 }
 
 TEST_F(SeriesFiles, FlatFileGivesEveryTokenInOrder) {
+  Series series;
   write("flat", "1 2\n3\n\n\n");
-  EXPECT_EQ(readFlat("flat"), loaded("input/flat.txt") + yes + "[1, 2, 3] )\n\n");
-  EXPECT_EQ(series_, (Series{1, 2, 3}));
+  EXPECT_EQ(readFlat("flat", series), loaded("input/flat.txt") + yes + "[1, 2, 3] )\n\n");
+  EXPECT_EQ(series, (Series{1, 2, 3}));
 }
 
 TEST_F(SeriesFiles, FormattedFileFollowsItsCount) {
+  Series series;
   const struct {
     const char* content;
     Series expected;
@@ -79,17 +79,18 @@ TEST_F(SeriesFiles, FormattedFileFollowsItsCount) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
     write("formatted", c.content);
-    EXPECT_TRUE(readFormatted("formatted").starts_with(loaded("input/formatted.txt")));
-    EXPECT_EQ(series_, c.expected);
+    EXPECT_TRUE(readFormatted("formatted", series).starts_with(loaded("input/formatted.txt")));
+    EXPECT_EQ(series, c.expected);
   }
 }
 
 TEST_F(SeriesFiles, FormattedFileWithoutAValidCountGetsNoVerdict) {
+  Series series;
   for (const char* content : {"", "  \n", "x 1 2", "-1 5", "-", "+ 3", "2147483648 1", "1e3"}) {
     SCOPED_TRACE(content);
     write("formatted", content);
-    series_ = {7, 8};
-    const std::string printed = readFormatted("formatted");
+    series = {7, 8};
+    const std::string printed = readFormatted("formatted", series);
     if (std::string(content) == "1e3") {
       // The count stops in front of the e, which is then the one element's token.
       EXPECT_EQ(printed, loaded("input/formatted.txt") + yes + "[0] )\n\n");
@@ -97,32 +98,35 @@ TEST_F(SeriesFiles, FormattedFileWithoutAValidCountGetsNoVerdict) {
     }
     EXPECT_EQ(printed, loaded("input/formatted.txt") +
                            "The file does not begin with a valid number of elements!\n\n");
-    EXPECT_EQ(series_, (Series{7, 8}));
+    EXPECT_EQ(series, (Series{7, 8}));
   }
 }
 
 TEST_F(SeriesFiles, ReadingReplacesTheWholeSeries) {
+  Series series;
   write("five", "1 2 3 4 5");
   write("two", "9 8");
-  readFlat("five");
-  readFlat("two");
-  EXPECT_EQ(series_, (Series{9, 8}));
+  readFlat("five", series);
+  readFlat("two", series);
+  EXPECT_EQ(series, (Series{9, 8}));
   write("formatted", "1 6");
-  readFormatted("formatted");
-  EXPECT_EQ(series_, Series{6});
+  readFormatted("formatted", series);
+  EXPECT_EQ(series, Series{6});
 }
 
 TEST_F(SeriesFiles, MissingFileLeavesTheSeriesAlone) {
-  series_ = {1, 2};
-  EXPECT_EQ(readFlat("absent"), notFound("input/absent.txt"));
-  EXPECT_EQ(readFormatted("absent"), notFound("input/absent.txt"));
-  EXPECT_EQ(series_, (Series{1, 2}));
+  Series series;
+  series = {1, 2};
+  EXPECT_EQ(readFlat("absent", series), notFound("input/absent.txt"));
+  EXPECT_EQ(readFormatted("absent", series), notFound("input/absent.txt"));
+  EXPECT_EQ(series, (Series{1, 2}));
 }
 
 TEST_F(SeriesFiles, DirectoryIsNotASeriesFile) {
+  Series series;
   std::filesystem::create_directory("input/folder.txt");
-  EXPECT_EQ(readFlat("folder"), notFound("input/folder.txt"));
-  EXPECT_EQ(readFormatted("folder"), notFound("input/folder.txt"));
+  EXPECT_EQ(readFlat("folder", series), notFound("input/folder.txt"));
+  EXPECT_EQ(readFormatted("folder", series), notFound("input/folder.txt"));
 }
 
 }  // namespace

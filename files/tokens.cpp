@@ -163,14 +163,12 @@ using FallbackBlock = std::array<char, 4096>;
 // allocator puts large blocks. Where memory is too short for it, the block is `fallback`, and
 // `blockSize` shrinks to fit: the read is slower, but a series whose storage was reserved first
 // is not lost for want of a block to read it through.
-char* allocateBlock(std::size_t& blockSize,
-                    std::unique_ptr<char[]>& storage,  // NOLINT(modernize-avoid-c-arrays)
+char* allocateBlock(std::size_t& blockSize, std::unique_ptr<char[]>& storage,
                     FallbackBlock& fallback) {
   const std::size_t storageSize = blockSize + cacheLine;
   try {
     // Left uninitialised: every byte is read into before it is looked at, and zeroing it first
     // would touch pages that a short file never reaches.
-    // NOLINTNEXTLINE(modernize-avoid-c-arrays): a run-time size, which std::array cannot hold.
     storage = std::make_unique_for_overwrite<char[]>(storageSize);
   } catch (const std::bad_alloc&) {
     blockSize = std::min(blockSize, fallback.size());
@@ -188,7 +186,6 @@ std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t li
   std::size_t count = 0;
   if (limit == 0) return count;
   blockSize = std::max<std::size_t>(blockSize, 1);
-  // NOLINTNEXTLINE(modernize-avoid-c-arrays): a run-time size, which std::array cannot hold.
   std::unique_ptr<char[]> storage;
   FallbackBlock fallback;  // NOLINT(*-member-init): every byte is read into before it is used.
   char* const buffer = allocateBlock(blockSize, storage, fallback);

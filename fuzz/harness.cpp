@@ -38,7 +38,7 @@ std::string printable(const std::string& text) {
 void enterScratchDirectory() {
   scratchDirectory = makeScratchDirectory("monotonic-fuzz");
   std::filesystem::current_path(scratchDirectory);
-  std::atexit(removeScratchDirectory);
+  if (std::atexit(removeScratchDirectory) != 0) throw std::runtime_error("atexit failed");
 }
 
 void writeFile(const std::filesystem::path& path, std::string_view content) {

@@ -8,8 +8,10 @@
 #include <string_view>
 
 // The entry points of a fuzz target, called by libFuzzer or by the corpus replay.
+// NOLINTBEGIN(readability-identifier-naming): libFuzzer looks them up by these names.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+// NOLINTEND(readability-identifier-naming)
 
 // Makes a fresh private directory the working directory, so that the program's relative paths
 // land there; it is removed when the process exits normally. libFuzzer reads its corpus

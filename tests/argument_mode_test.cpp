@@ -21,6 +21,7 @@ struct Transcript {
   std::string expected;
 };
 
+// NOLINTNEXTLINE(readability-identifier-naming): GoogleTest looks printers up by this name.
 void PrintTo(const Transcript& transcript, std::ostream* out) { *out << transcript.name; }
 
 class ArgumentMode : public ::testing::TestWithParam<Transcript> {};

@@ -28,6 +28,7 @@ struct Row {
   std::string verdict;
 };
 
+// NOLINTNEXTLINE(readability-identifier-naming): GoogleTest looks printers up by this name.
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 std::string_view trimmed(std::string_view text, std::string_view strip) {

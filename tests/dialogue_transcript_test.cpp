@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill() is POSIX, declared only here.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +34,7 @@ struct Transcript {
   std::string expected;
 };
 
+// NOLINTNEXTLINE(readability-identifier-naming): GoogleTest looks printers up by this name.
 void PrintTo(const Transcript& transcript, std::ostream* out) { *out << transcript.name; }
 
 class Dialogue : public ::testing::TestWithParam<Transcript> {};
@@ -245,6 +246,7 @@ TEST_F(DialogueMemory, FormattedFileReadsNoTokenPastItsCount) {
 }
 
 TEST_F(DialogueMemory, WordTooLongForMemoryIsABadAnswer) {
+  // NOLINTNEXTLINE(bugprone-string-constructor): a word too long for the memory limit.
   const std::string word(20'000'000, 'a');
   const Outcome outcome = runProgram({{"input/a2.txt", "1 5 9"}}, {},
                                      "1\n3\n" + word + " a2\na2\n2\n", "ulimit -v 24000;");
@@ -340,9 +342,10 @@ PipedOutcome converse(const std::vector<Exchange>& exchanges) {
   std::size_t seen = 0;
   for (const Exchange& exchange : exchanges) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    std::size_t found = std::string::npos;
-    while ((found = outcome.output.find(exchange.awaited, seen)) == std::string::npos &&
+    std::size_t found = outcome.output.find(exchange.awaited, seen);
+    while (found == std::string::npos &&
            readSome(fromProgram, outcome.output, deadline, outcome.timedOut)) {
+      found = outcome.output.find(exchange.awaited, seen);
     }
     if (found == std::string::npos) break;
     seen = found + exchange.awaited.size();
@@ -350,7 +353,7 @@ PipedOutcome converse(const std::vector<Exchange>& exchanges) {
   }
   close(toProgram[1]);
   finishProgram(child, fromProgram, outcome);
-  signal(SIGPIPE, previousHandler);
+  static_cast<void>(signal(SIGPIPE, previousHandler));
   return outcome;
 }
 
@@ -392,11 +395,12 @@ TEST(DialogueOnUnreadableInput, EndsAtTheMainMenu) {
       {"a directory", open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)},
       {"open for writing only", open("/dev/null", O_WRONLY | O_CLOEXEC)},
   };
+  const std::string expected = mainMenu + "\n" + farewell;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const PipedOutcome outcome = runOnDescriptor(c.input);
     EXPECT_FALSE(outcome.timedOut);
-    EXPECT_EQ(outcome.output, mainMenu + "\n" + farewell);
+    EXPECT_EQ(outcome.output, expected);
     EXPECT_EQ(outcome.status, 0);
   }
 }

@@ -55,6 +55,7 @@ Outcome runProgramIn(const std::filesystem::path& directory,
   for (const std::string& argument : arguments) command += " " + shellQuoted(argument);
   command += " <" + shellQuoted((scratch / "stdin").string()) + " >" +
              shellQuoted((scratch / "stdout").string());
+  // NOLINTNEXTLINE(cert-env33-c): the shell gives the program its redirections and limits.
   const int status = std::system(command.c_str());
   Outcome outcome;
   outcome.output = nativeLineEnds(readFile(scratch / "stdout"));
@@ -75,7 +76,7 @@ Outcome runProgram(const std::vector<WorkingFile>& files, const std::vector<std:
     std::filesystem::create_directories(path.parent_path());
     writeFile(path, file.content);
   }
-  const Outcome outcome = runProgramIn(directory, arguments, input, shellPrefix);
+  Outcome outcome = runProgramIn(directory, arguments, input, shellPrefix);
   std::filesystem::remove_all(directory);
   return outcome;
 }

@@ -12,7 +12,7 @@ inline std::filesystem::path makeScratchDirectory(const std::string& prefix) {
   std::random_device seed;
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::filesystem::path path =
+    std::filesystem::path path =
         std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(random()));
     // False only when the name is taken, which another try is unlikely to meet again.
     if (std::filesystem::create_directory(path)) return path;
