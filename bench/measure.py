@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """Times `monotonic NAME` against other ways of checking that a file of integers rises.
 
-Run through bench/run, which installs the tools and builds first. The contenders run in rounds,
-each once a round and in a rotating order, so that a change in the load of a shared machine
-falls on all of them alike; a figure is the median of a contender's wall-clock times, and a
-ratio compares two medians of the same rounds. Peak memory is what /usr/bin/time -f %M reports
-for one more run: a child of this script would count the interpreter's memory from before exec.
+Run through bench/run, which builds first. The contenders run in rounds, each once a round and
+in a rotating order, so that a change in the load of a shared machine falls on all of them
+alike; a figure is the median of a contender's wall-clock times, and a ratio compares two
+medians of the same rounds. Peak memory is what /usr/bin/time -f %M reports for one more run:
+a child of this script would count the interpreter's memory from before exec.
 """
 
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -22,8 +23,6 @@ BUILD = ROOT / "build" / "bench"
 PROGRAM = BUILD / "monotonic"
 NAIVE = BUILD / "bench" / "naive_token_loop"
 GENERATOR = BUILD / "tools" / "generate_series"
-# The same program with every flush switched off, for the keyboard case.
-UNFLUSHED = ROOT / "build" / "bench-unflushed" / "monotonic"
 # The working directory of every timed command; the series files are in its input/.
 WORK = BUILD / "data"
 
@@ -59,7 +58,9 @@ def generate(count, layout):
 def contenders(count, layout, everyone):
     """The command lines to time, by name. GNU sort checks lines, so it gets the one-a-line
     file with the same values when the others read them blank-separated on one line; cat reads
-    the file into nothing."""
+    the file into nothing. awk is timed on lines alone: mawk, Debian's awk, took 80 s for one run
+    over the 10^7 values on a single line of 110 MB, a cost of that one huge record rather than
+    of checking a series."""
     name = seriesName(count, layout)
     path = f"input/{name}.txt"
     commands = {
@@ -69,7 +70,8 @@ def contenders(count, layout, everyone):
         "cat": ["cat", path],
     }
     if everyone:
-        commands["awk"] = AWK + [path]
+        if layout == "line":
+            commands["awk"] = AWK + [path]
         commands["python3"] = PYTHON + [path]
         commands["naive >> string"] = [NAIVE, name]
     return commands
@@ -129,6 +131,15 @@ def peakMemory(command):
         return int(report.read().split()[-1]) * 1024
 
 
+def awkVersion():
+    """Which awk the tables time: the file behind `awk`, and the first line of its version."""
+    path = os.path.realpath(shutil.which("awk"))
+    report = subprocess.run([path, "-W", "version"], capture_output=True, text=True,
+                            stdin=subprocess.DEVNULL)
+    lines = (report.stdout or report.stderr).splitlines()
+    return f"{path} ({lines[0]})" if lines else path
+
+
 def formatSeconds(seconds):
     if seconds < 1:
         return f"{seconds * 1000:.1f} ms"
@@ -184,43 +195,39 @@ def benchFiles(counts):
 
 
 def benchKeyboard(count):
-    """Keyboard entry of `count` values fed through a pipe, with the prompts flushed before
-    input would block and with no flushing at all; both must print the very same bytes."""
+    """Keyboard entry of `count` values fed through a pipe: every prompt is written, and
+    flushed only where the input would block."""
     generate(count, "line")
     answers = WORK / f"keyboard-{count}.txt"
     with open(answers, "wb") as out:
         out.write(f"2\n{count}\n".encode())
         out.write(seriesFile(count, "line").read_bytes())
         out.write(b"2\n")
-    commands = {"flushed": [PROGRAM], "unflushed": [UNFLUSHED]}
-    outputs = {}
-    for label, command in commands.items():
-        with open(answers, "rb") as keys:
-            outputs[label] = subprocess.run(command, stdin=keys, capture_output=True,
-                                            check=True).stdout
-    if outputs["flushed"] != outputs["unflushed"]:
-        sys.exit("the keyboard entry prints differently without flushing")
-    if b"Yes, the entire series" not in outputs["flushed"]:
-        sys.exit(f"the keyboard entry misjudged the series: {outputs['flushed'][-300:]!r}")
+    with open(answers, "rb") as keys:
+        output = subprocess.run([PROGRAM], stdin=keys, capture_output=True, check=True).stdout
+    if b"Yes, the entire series" not in output:
+        sys.exit(f"the keyboard entry misjudged the series: {output[-300:]!r}")
     print(f"timing keyboard entry of {power(count)} values", file=sys.stderr)
-    times = measure(commands, ROUNDS[count], answers)
+    times = measure({"monotonic": [PROGRAM]}, ROUNDS[count], answers)
     print(f"Keyboard entry of {power(count)} values through a pipe "
-          f"({len(outputs['flushed']) / MIB:.0f} MiB of identical output either way):\n")
-    printTable(["flushed before blocking", "never flushed", "ratio"],
-               [[formatSeconds(times["flushed"]), formatSeconds(times["unflushed"]),
-                 f"{times['flushed'] / times['unflushed']:.2f}x"]])
+          f"({len(output) / MIB:.0f} MiB of output):\n")
+    printTable(["monotonic"], [[formatSeconds(times["monotonic"])]])
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--huge", action="store_true", help="also time 10^8 values (2.2 GB)")
     options = parser.parse_args()
+    started = time.monotonic()
     os.environ["LC_ALL"] = "C"
     cpu = next(line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo")
                if line.startswith("model name"))
-    print(f"Machine: {cpu}, {os.cpu_count()} CPUs, load average {os.getloadavg()[0]:.2f}\n")
+    print(f"Machine: {cpu}, {os.cpu_count()} CPUs, load average {os.getloadavg()[0]:.2f}")
+    print(f"awk: {awkVersion()}\n")
     benchFiles([10**6, 10**7] + ([10**8] if options.huge else []))
     benchKeyboard(10**6)
+    minutes = (time.monotonic() - started) / 60
+    print(f"the measurements took {minutes:.1f} minutes", file=sys.stderr)
 
 
 if __name__ == "__main__":

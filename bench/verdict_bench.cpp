@@ -11,6 +11,7 @@ namespace {
 void judgeRisingSeries(benchmark::State& state) {
   Series series(static_cast<std::size_t>(state.range(0)));
   std::iota(series.begin(), series.end(), INT32_MIN);
+  // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the loop variable drives the timing.
   for (auto _ : state) benchmark::DoNotOptimize(isMonotonicallyIncreasing(series));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

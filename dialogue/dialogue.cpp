@@ -10,37 +10,48 @@
 #include <streambuf>
 #include <string>
 
+#include "dialogue/dialogue_internal.h"
 #include "files/catalogue.h"
 #include "files/files.h"
-
-#ifndef MONOTONIC_FLUSH_BEFORE_READ
-#define MONOTONIC_FLUSH_BEFORE_READ 1
-#endif
+#include "verdict/verdict.h"
 
 namespace {
 
 using Traits = std::char_traits<char>;
 
-// Turned off only to measure what flushing costs; the output bytes are the same either way.
-constexpr bool flushBeforeRead = MONOTONIC_FLUSH_BEFORE_READ != 0;
-
 bool isSpace(Traits::int_type c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool isDigit(Traits::int_type c) { return c >= '0' && c <= '9'; }
 
+// Standard input is over, or cannot be read any more: asking again could never succeed.
+bool inputHasEnded() { return std::cin.eof() || std::cin.bad(); }
+
 // The next character of standard input, left in place, or eof. Standard output is flushed only
 // when the read may have to wait, so a prompt is on screen while the user types, yet answers
 // that are already buffered cost no write call each.
+//
+// The end of input is final: a terminal delivers more after Ctrl-D, but a dialogue that read on
+// would wait with no prompt on screen. A read that fails (a closed or write-only descriptor, a
+// directory, a hang-up, a non-blocking descriptor with nothing in it) ends the input as well,
+// since asking again could not succeed; the stream buffer throws then, with stdio out of sync.
 Traits::int_type peekInput() {
-  std::streambuf& input = *std::cin.rdbuf();
-  if (flushBeforeRead && input.in_avail() <= 0) std::cout.flush();
-  return input.sgetc();
+  if (inputHasEnded()) return Traits::eof();
+  try {
+    std::streambuf& input = *std::cin.rdbuf();
+    if (input.in_avail() <= 0) std::cout.flush();
+    const Traits::int_type c = input.sgetc();
+    if (Traits::eq_int_type(c, Traits::eof())) std::cin.setstate(std::ios_base::eofbit);
+    return c;
+  } catch (const std::ios_base::failure&) {
+    std::cin.setstate(std::ios_base::badbit);
+    return Traits::eof();
+  }
 }
 
 void dropInput() { std::cin.rdbuf()->sbumpc(); }
 
 // Skips whitespace in front of an answer. Like a formatted read, fails at once on a stream that
-// is not good, and sets eofbit and failbit when the input ends before an answer.
+// is not good, and when the input ends before an answer.
 bool skipToAnswer() {
   if (!std::cin.good()) {
     std::cin.setstate(std::ios_base::failbit);
@@ -50,7 +61,7 @@ bool skipToAnswer() {
     if (!isSpace(c)) return true;
     dropInput();
   }
-  std::cin.setstate(std::ios_base::eofbit | std::ios_base::failbit);
+  std::cin.setstate(std::ios_base::failbit);
   return false;
 }
 
@@ -74,7 +85,6 @@ std::optional<std::int32_t> readNumber() {
     hasDigit = true;
     dropInput();
   }
-  if (Traits::eq_int_type(c, Traits::eof())) std::cin.setstate(std::ios_base::eofbit);
   const std::int64_t value = negative ? -magnitude : magnitude;
   if (!hasDigit || value < std::numeric_limits<std::int32_t>::min() ||
       value > std::numeric_limits<std::int32_t>::max()) {
@@ -90,11 +100,8 @@ std::optional<std::string> readWord() {
   if (!skipToAnswer()) return std::nullopt;
   try {
     std::string word;
-    for (Traits::int_type c = peekInput(); !isSpace(c); c = peekInput()) {
-      if (Traits::eq_int_type(c, Traits::eof())) {
-        std::cin.setstate(std::ios_base::eofbit);
-        break;
-      }
+    for (Traits::int_type c = peekInput(); !isSpace(c) && !Traits::eq_int_type(c, Traits::eof());
+         c = peekInput()) {
       word.push_back(Traits::to_char_type(c));
       dropInput();
     }
@@ -104,9 +111,6 @@ std::optional<std::string> readWord() {
     return std::nullopt;
   }
 }
-
-// A read that failed because standard input is over: asking again could never succeed.
-bool inputHasEnded() { return std::cin.eof() || std::cin.bad(); }
 
 // The loop that all prompts share: `writePrompt`, then `read`, until an answer comes that
 // `isValid` accepts. A bad answer gets `error` on a line of its own and loses the rest of its
@@ -122,7 +126,7 @@ auto askUntilValid(WritePrompt writePrompt, Read read, std::string_view error, V
       return answer;
     }
     std::cout << error << '\n';
-    discardLine();
+    internal::discardLine();
   }
 }
 
@@ -142,25 +146,17 @@ bool makeRoomFor(Series& series, std::int32_t count) {
 // Asks for the number of elements until one is accepted for which the series gets storage.
 std::optional<std::int32_t> promptCount(Series& series) {
   for (;;) {
-    const std::optional<std::int32_t> count =
-        promptNumber("\nNumber of elements: ", "I require a natural number!", isNonNegative);
+    const std::optional<std::int32_t> count = internal::promptNumber(
+        "\nNumber of elements: ", "I require a natural number!", internal::isNonNegative);
     if (!count || makeRoomFor(series, *count)) return count;
     std::cout << "Not enough memory for that many elements!\n";
-    discardLine();
+    internal::discardLine();
   }
 }
 
-// Shows the main menu once and does what the answer asks; true means show it again.
-bool showMainMenu(Series& series) {
-  std::cout << "\n1 - Read from file\n2 - Read from keyboard\n3 - Exit\n";
-  const std::optional<std::int32_t> choice =
-      promptNumber("Choose: ", "Valid choices are: 1, 2 or 3", isChoiceOneToThree);
-  if (choice == 1) return runFileMenu(series);
-  if (choice == 2) return enterSeriesFromKeyboard(series) && askAgain();
-  return false;
-}
-
 }  // namespace
+
+namespace internal {
 
 bool acceptAnyNumber(std::int32_t /*value*/) { return true; }
 
@@ -186,12 +182,12 @@ std::string_view ordinalSuffix(std::int32_t n) {
 }
 
 void discardLine() {
-  std::cin.clear();
+  // Only the failed answer is forgotten: an input that has ended stays ended.
+  std::cin.clear(std::cin.rdstate() & ~std::ios_base::failbit);
   for (Traits::int_type c = peekInput(); !Traits::eq_int_type(c, Traits::eof()); c = peekInput()) {
     dropInput();
     if (c == '\n') return;
   }
-  std::cin.setstate(std::ios_base::eofbit);
 }
 
 std::optional<std::int32_t> promptNumber(std::string_view prompt, std::string_view error,
@@ -206,11 +202,10 @@ std::optional<std::string> promptWord(std::string_view prompt, std::string_view 
 
 std::optional<std::int32_t> promptElement(std::int32_t index, std::string_view error,
                                           NumberValidator isValid) {
-  // Wider than the index, so that even the last index has a number to show.
-  const std::int64_t number = std::int64_t{index} + 1;
+  // The index is below a count that is an int32_t itself, so the number cannot overflow.
+  const std::int32_t number = index + 1;
   const auto writePrompt = [number] {
-    std::cout << "The " << number << ordinalSuffix(static_cast<std::int32_t>(number % 10))
-              << " element: ";
+    std::cout << "The " << number << ordinalSuffix(number) << " element: ";
   };
   const std::optional<std::int32_t> element =
       askUntilValid(writePrompt, readNumber, error, isValid);
@@ -232,16 +227,23 @@ bool enterSeriesFromKeyboard(Series& series) {
   return true;
 }
 
+}  // namespace internal
+
+namespace {
+
+// The again menu; true means back to the main menu.
 bool askAgain() {
   std::cout << "1 - Back to menu\n2 - Quit\n";
-  return promptNumber("Again? ", "Valid choices are: 1 or 2", isChoiceOneOrTwo) == 1;
+  return internal::promptNumber("Again? ", "Valid choices are: 1 or 2",
+                                internal::isChoiceOneOrTwo) == 1;
 }
 
+// The file menu; true means back to the main menu.
 bool runFileMenu(Series& series) {
   std::cout << "\n1 - Read from formatted file\n2 - Read from flat file\n3 - Testcases\n"
                "4 - Cancel reading from file\n";
-  const std::optional<std::int32_t> choice =
-      promptNumber("Choose: ", "Valid choices are: 1, 2, 3 or 4", isChoiceOneToFour);
+  const std::optional<std::int32_t> choice = internal::promptNumber(
+      "Choose: ", "Valid choices are: 1, 2, 3 or 4", internal::isChoiceOneToFour);
   if (!choice) return false;
   switch (*choice) {
     case 1:
@@ -252,7 +254,7 @@ bool runFileMenu(Series& series) {
       break;
     case 3: {
       const std::optional<std::string> name =
-          promptWord(testcasePrompt, testcaseMessage, isKnownTestcase);
+          internal::promptWord(testcasePrompt, testcaseMessage, isKnownTestcase);
       if (!name) return false;
       loadFlatFile(*name, series);
       break;
@@ -262,6 +264,18 @@ bool runFileMenu(Series& series) {
   }
   return askAgain();
 }
+
+// Shows the main menu once and does what the answer asks; true means show it again.
+bool showMainMenu(Series& series) {
+  std::cout << "\n1 - Read from file\n2 - Read from keyboard\n3 - Exit\n";
+  const std::optional<std::int32_t> choice = internal::promptNumber(
+      "Choose: ", "Valid choices are: 1, 2 or 3", internal::isChoiceOneToThree);
+  if (choice == 1) return runFileMenu(series);
+  if (choice == 2) return internal::enterSeriesFromKeyboard(series) && askAgain();
+  return false;
+}
+
+}  // namespace
 
 void runMainMenu(Series& series) {
   // A loop rather than a call back into the menu, so that returns never deepen the stack.

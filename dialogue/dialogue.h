@@ -1,60 +1,11 @@
 #ifndef MONOTONIC_DIALOGUE_DIALOGUE_H_
 #define MONOTONIC_DIALOGUE_DIALOGUE_H_
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
+#include "verdict/series.h"
 
-#include "verdict/verdict.h"
-
-// The console dialogue. Every answer is read from std::cin by one of the three prompts below and
-// everything is written to std::cout, which is flushed only right before a read would wait. Once
-// standard input has ended, a prompt writes a line break in place of the answer and gives none
-// (std::nullopt), and every caller up to the main menu winds the dialogue down.
-
-using NumberValidator = bool (*)(std::int32_t);
-using WordValidator = bool (*)(const std::string&);
-
-bool acceptAnyNumber(std::int32_t value);
-bool isNonNegative(std::int32_t value);
-bool isChoiceOneToThree(std::int32_t value);
-bool isChoiceOneOrTwo(std::int32_t value);
-bool isChoiceOneToFour(std::int32_t value);
-
-// "st", "nd", "rd" or "th", by the last decimal digit of `n` alone (so 11 takes "st").
-std::string_view ordinalSuffix(std::int32_t n);
-
-// Clears the error state of std::cin and drops the rest of the current line, its break included.
-void discardLine();
-
-// Writes `prompt` and reads a base-ten integer, again and again, until `isValid` accepts one; a
-// rejected or unreadable answer gets `error` on a line of its own and loses the rest of its line.
-// The rest of the accepted answer's line stays for the next read.
-std::optional<std::int32_t> promptNumber(std::string_view prompt, std::string_view error,
-                                         NumberValidator isValid);
-
-// Like promptNumber, for one whitespace-delimited word.
-std::optional<std::string> promptWord(std::string_view prompt, std::string_view error,
-                                      WordValidator isValid);
-
-// Like promptNumber, asking for "The <index + 1><suffix> element: "; drops the rest of the line
-// after the accepted answer as well.
-std::optional<std::int32_t> promptElement(std::int32_t index, std::string_view error,
-                                          NumberValidator isValid);
-
-// Reads a count and then that many elements into `series`, and prints the verdict. A count that
-// gets no storage is reported and asked for again. Returns false, without a verdict, when
-// standard input ended first.
-bool enterSeriesFromKeyboard(Series& series);
-
-// The again menu; true means back to the main menu.
-bool askAgain();
-
-// The file menu; true means back to the main menu.
-bool runFileMenu(Series& series);
-
-// Runs the dialogue until the user leaves or standard input ends, then writes "Goodbye!".
+// Runs the menu dialogue on std::cin and std::cout until the user leaves, or standard input ends
+// or cannot be read, then writes "Goodbye!". Every series that the dialogue reads, from a file or
+// from the keyboard, replaces the content of `series` and gets its verdict.
 void runMainMenu(Series& series);
 
 #endif  // MONOTONIC_DIALOGUE_DIALOGUE_H_

@@ -1,5 +1,3 @@
-#include "dialogue/dialogue.h"
-
 #include <cstdint>
 #include <iostream>
 #include <iterator>
@@ -8,25 +6,27 @@
 #include <sstream>
 #include <string>
 
+#include "dialogue/dialogue_internal.h"
 #include "files/catalogue.h"
 #include "gtest/gtest.h"
+#include "tests/support/console.h"
+#include "tests/support/texts.h"
 
 namespace {
+
+using namespace internal;
 
 constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
 
-// Puts string streams behind std::cin and std::cout for the length of each test.
+// Puts a string stream behind std::cin for the length of each test; printedBy catches what the
+// prompts write.
 class Console : public ::testing::Test {
  protected:
-  void SetUp() override {
-    cinBuffer_ = std::cin.rdbuf(input_.rdbuf());
-    coutBuffer_ = std::cout.rdbuf(output_.rdbuf());
-  }
+  void SetUp() override { cinBuffer_ = std::cin.rdbuf(input_.rdbuf()); }
 
   void TearDown() override {
     std::cin.rdbuf(cinBuffer_);
-    std::cout.rdbuf(coutBuffer_);
     std::cin.clear();
   }
 
@@ -34,10 +34,7 @@ class Console : public ::testing::Test {
   void type(const std::string& typed) {
     input_.str(typed);
     std::cin.clear();
-    output_.str("");
   }
-
-  std::string output() const { return output_.str(); }
 
   // What the prompts left unread.
   static std::string unread() {
@@ -46,9 +43,7 @@ class Console : public ::testing::Test {
 
  private:
   std::istringstream input_;
-  std::ostringstream output_;
   std::streambuf* cinBuffer_ = nullptr;
-  std::streambuf* coutBuffer_ = nullptr;
 };
 
 using PromptNumber = Console;
@@ -80,6 +75,9 @@ TEST_F(PromptNumber, ReadsABaseTenIntegerAndLeavesTheRestOfTheLine) {
       {"2147483648\n1\n", acceptAnyNumber, "> bad\n> ", 1, "\n"},
       {"-2147483649\n1\n", acceptAnyNumber, "> bad\n> ", 1, "\n"},
       {"99999999999999999999999 7\n1\n", acceptAnyNumber, "> bad\n> ", 1, "\n"},
+      // 2^64 + 1 and -(2^64 - 1): digits that a 64-bit magnitude would wrap to 1 and -1.
+      {"18446744073709551617\n2\n", acceptAnyNumber, "> bad\n> ", 2, "\n"},
+      {"-18446744073709551615\n2\n", acceptAnyNumber, "> bad\n> ", 2, "\n"},
       {"- 2\n1\n", acceptAnyNumber, "> bad\n> ", 1, "\n"},
       {"+-1\n1\n", acceptAnyNumber, "> bad\n> ", 1, "\n"},
       {"-1\n0\n", isNonNegative, "> bad\n> ", 0, "\n"},
@@ -94,46 +92,46 @@ TEST_F(PromptNumber, ReadsABaseTenIntegerAndLeavesTheRestOfTheLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     type(c.typed);
-    EXPECT_EQ(promptNumber("> ", "bad", c.isValid), c.expected);
-    EXPECT_EQ(output(), c.expectedOutput);
+    std::optional<std::int32_t> answer;
+    EXPECT_EQ(printedBy([&] { answer = promptNumber("> ", "bad", c.isValid); }), c.expectedOutput);
+    EXPECT_EQ(answer, c.expected);
     EXPECT_EQ(unread(), c.left);
   }
 }
 
 TEST_F(PromptNumber, RepeatsAPromptThatBeginsWithALineBreakWhole) {
   type("abc\n-1\n0\n");
-  EXPECT_EQ(promptNumber("\nNumber of elements: ", "I require a natural number!", isNonNegative),
-            0);
-  EXPECT_EQ(output(),
+  std::optional<std::int32_t> answer;
+  EXPECT_EQ(printedBy([&] {
+              answer = promptNumber("\nNumber of elements: ", "I require a natural number!",
+                                    isNonNegative);
+            }),
             "\nNumber of elements: I require a natural number!\n"
             "\nNumber of elements: I require a natural number!\n"
             "\nNumber of elements: ");
+  EXPECT_EQ(answer, 0);
 }
 
 TEST_F(PromptNumber, LeavesTypedAheadAnswersToTheNextPrompts) {
   type("1 2\n3abc\n");
-  EXPECT_EQ(promptNumber("a ", "bad", acceptAnyNumber), 1);
-  EXPECT_EQ(promptNumber("b ", "bad", acceptAnyNumber), 2);
-  EXPECT_EQ(promptNumber("c ", "bad", acceptAnyNumber), 3);
-  // The abc that the last answer left fails the next read, and its line goes with it.
-  EXPECT_EQ(promptNumber("d ", "bad", acceptAnyNumber), std::nullopt);
-  EXPECT_EQ(output(), "a b c d bad\nd \n");
+  EXPECT_EQ(printedBy([] {
+              EXPECT_EQ(promptNumber("a ", "bad", acceptAnyNumber), 1);
+              EXPECT_EQ(promptNumber("b ", "bad", acceptAnyNumber), 2);
+              EXPECT_EQ(promptNumber("c ", "bad", acceptAnyNumber), 3);
+              // The abc that the last answer left fails the next read, and its line goes with it.
+              EXPECT_EQ(promptNumber("d ", "bad", acceptAnyNumber), std::nullopt);
+            }),
+            "a b c d bad\nd \n");
 }
 
 TEST_F(PromptNumber, TakesAnAnswerAtTheEndAndThenEnds) {
   type("2");
-  EXPECT_EQ(promptNumber("> ", "bad", acceptAnyNumber), 2);
-  EXPECT_TRUE(std::cin.eof());
-  EXPECT_EQ(promptNumber("> ", "bad", acceptAnyNumber), std::nullopt);
-  EXPECT_EQ(output(), "> > \n");
-}
-
-TEST_F(PromptNumber, GivesUpOnABadStream) {
-  type("2\n");
-  std::cin.setstate(std::ios_base::badbit);
-  EXPECT_EQ(promptNumber("> ", "bad", acceptAnyNumber), std::nullopt);
-  EXPECT_EQ(output(), "> \n");
-  EXPECT_EQ(unread(), "2\n");
+  EXPECT_EQ(printedBy([] {
+              EXPECT_EQ(promptNumber("> ", "bad", acceptAnyNumber), 2);
+              EXPECT_TRUE(std::cin.eof());
+              EXPECT_EQ(promptNumber("> ", "bad", acceptAnyNumber), std::nullopt);
+            }),
+            "> > \n");
 }
 
 using PromptWord = Console;
@@ -159,8 +157,10 @@ TEST_F(PromptWord, ReadsOneWordAndLeavesTheRestOfTheLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     type(c.typed);
-    EXPECT_EQ(promptWord("> ", "bad", isKnownTestcase), c.expected);
-    EXPECT_EQ(output(), c.expectedOutput);
+    std::optional<std::string> answer;
+    EXPECT_EQ(printedBy([&] { answer = promptWord("> ", "bad", isKnownTestcase); }),
+              c.expectedOutput);
+    EXPECT_EQ(answer, c.expected);
     EXPECT_EQ(unread(), c.left);
   }
 }
@@ -193,8 +193,10 @@ TEST_F(PromptElement, AsksByOrdinalAndTakesTheWholeLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.index << ": " << c.typed);
     type(c.typed);
-    EXPECT_EQ(promptElement(c.index, "bad", acceptAnyNumber), c.expected);
-    EXPECT_EQ(output(), c.expectedOutput);
+    std::optional<std::int32_t> answer;
+    EXPECT_EQ(printedBy([&] { answer = promptElement(c.index, "bad", acceptAnyNumber); }),
+              c.expectedOutput);
+    EXPECT_EQ(answer, c.expected);
     EXPECT_EQ(unread(), c.left);
   }
 }
@@ -209,28 +211,30 @@ TEST_F(PromptElement, LeavesAGoodStreamAtTheNextLine) {
 
 using DiscardLine = Console;
 
-TEST_F(DiscardLine, ClearsTheStateAndDropsThroughTheLineBreak) {
+TEST_F(DiscardLine, ForgetsTheFailureAndDropsThroughTheLineBreak) {
   const struct {
     const char* typed;
-    std::ios_base::iostate before;
     const char* left;
+    std::ios_base::iostate before;
     bool endReached;
   } cases[] = {
-      {"rest of it\nnext\n", std::ios_base::failbit, "next\n", false},
-      {"\n\n", std::ios_base::goodbit, "\n", false},
-      {"\r\nx", std::ios_base::failbit | std::ios_base::eofbit, "x", false},
-      {"no break", std::ios_base::goodbit, "", true},
-      {"", std::ios_base::failbit | std::ios_base::eofbit, "", true},
+      {"rest of it\nnext\n", "next\n", std::ios_base::failbit, false},
+      {"\n\n", "\n", std::ios_base::goodbit, false},
+      {"\r\nx", "x", std::ios_base::failbit, false},
+      {"no break", "", std::ios_base::goodbit, true},
+      {"", "", std::ios_base::failbit | std::ios_base::eofbit, true},
+      // A terminal delivers more after the end of input, but the dialogue has ended by then.
+      {"typed after the end\n", "typed after the end\n",
+       std::ios_base::failbit | std::ios_base::eofbit, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     type(c.typed);
     std::cin.setstate(c.before);
-    discardLine();
+    EXPECT_EQ(printedBy(discardLine), "");
     EXPECT_FALSE(std::cin.fail());
     EXPECT_EQ(std::cin.eof(), c.endReached);
     EXPECT_EQ(unread(), c.left);
-    EXPECT_EQ(output(), "");
   }
 }
 
@@ -274,8 +278,6 @@ TEST(NumberValidators, AcceptExactlyTheirRange) {
 using EnterSeriesFromKeyboard = Console;
 
 TEST_F(EnterSeriesFromKeyboard, ReplacesTheSeriesWithTheEnteredElements) {
-  const std::string yes = "Yes, the entire series is monotonically increasing. ( Your input was: ";
-  const std::string no = "No, the series is not monotonically increasing. ( Your input was: ";
   const struct {
     const char* typed;
     bool finished;
@@ -300,9 +302,10 @@ TEST_F(EnterSeriesFromKeyboard, ReplacesTheSeriesWithTheEnteredElements) {
     SCOPED_TRACE(c.typed);
     type(c.typed);
     Series series{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-    EXPECT_EQ(enterSeriesFromKeyboard(series), c.finished);
+    bool finished = false;
+    EXPECT_EQ(printedBy([&] { finished = enterSeriesFromKeyboard(series); }), c.expectedOutput);
+    EXPECT_EQ(finished, c.finished);
     EXPECT_EQ(series, c.expected);
-    EXPECT_EQ(output(), c.expectedOutput);
   }
 }
 

@@ -3,13 +3,12 @@
 
 #include "dialogue/dialogue.h"
 #include "files/files.h"
-#include "verdict/verdict.h"
+#include "verdict/series.h"
 
 int main(int argc, char* argv[]) {
-  // The prompts flush by themselves right before input would block, so the streams need neither
-  // the tie nor the synchronisation with C's stdio, which would cost a write call per prompt.
+  // Without the synchronisation with C's stdio, a prompt costs no write call of its own: the
+  // prompts flush by themselves right before input would block.
   std::ios::sync_with_stdio(false);
-  std::cin.tie(nullptr);
 
   Series series;
   if (argc <= 1) {

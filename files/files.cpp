@@ -10,12 +10,15 @@
 #include <system_error>
 
 #include "files/tokens.h"
+#include "verdict/verdict.h"
 
 namespace {
 
 // Opens `path` and says on standard output whether it was found.
 bool openSeriesFile(const std::string& path, std::ifstream& file) {
-  file.open(path);
+  // Binary, so that Windows reads the same values as every other system: in text mode a byte
+  // 0x1A would end the file there. The CR of a CR LF is whitespace either way.
+  file.open(path, std::ios::binary);
   std::error_code error;
   // A directory opens like a file on some systems, but holds no series.
   if (!file.is_open() || std::filesystem::is_directory(path, error)) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "verdict/verdict.h"
+#include "verdict/series.h"
 
 // "input/" + name + ".txt", relative to the working directory; the name is taken verbatim.
 std::string seriesFilePath(const std::string& name);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ios>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -227,6 +228,32 @@ const char* appendPlainTokens(const char* p, const char* end, Series& series, st
   return p;
 }
 
+constexpr std::size_t cacheLine = 64;
+
+// A block on the stack, small enough for any stack, for when memory is too short for the usual.
+using FallbackBlock = std::array<char, 4096>;
+
+// The block to read `blockSize` bytes at a time into: in `storage`, starting on a cache line,
+// since the kernel copies a file there several times faster than 16 bytes past one, where the
+// allocator puts large blocks. Where memory is too short for it, the block is `fallback`, and
+// `blockSize` shrinks to fit: the read is slower, but a series whose storage was reserved first
+// is not lost for want of a block to read it through.
+char* allocateBlock(std::size_t& blockSize, std::unique_ptr<char[]>& storage,
+                    FallbackBlock& fallback) {
+  const std::size_t storageSize = blockSize + cacheLine;
+  try {
+    // Left uninitialised: every byte is read into before it is looked at, and zeroing it first
+    // would touch pages that a short file never reaches.
+    storage = std::make_unique_for_overwrite<char[]>(storageSize);
+  } catch (const std::bad_alloc&) {
+    blockSize = std::min(blockSize, fallback.size());
+    return fallback.data();
+  }
+  void* start = storage.get();
+  std::size_t space = storageSize;
+  return static_cast<char*>(std::align(cacheLine, blockSize, start, space));
+}
+
 #if MONOTONIC_VECTOR_SCANNER
 
 // What the vector scanner reads from where it stands: a window of 64 bytes, and sixteen bytes
@@ -352,17 +379,9 @@ std::size_t appendTokenValuesWith(std::streambuf& in, Series& series, std::size_
   std::size_t count = 0;
   if (limit == 0) return count;
   blockSize = std::max<std::size_t>(blockSize, 1);
-  // The kernel copies a file into a buffer that starts on a cache line several times faster
-  // than into one 16 bytes past it, where the allocator puts large blocks.
-  constexpr std::size_t cacheLine = 64;
-  // Left uninitialised: every byte is read into before it is looked at, and zeroing it first
-  // would touch pages that a short file never reaches.
-  const std::size_t storageSize = blockSize + cacheLine;
-  // NOLINTNEXTLINE(modernize-avoid-c-arrays): a run-time size, which std::array cannot hold.
-  const auto storage = std::make_unique_for_overwrite<char[]>(storageSize);
-  void* start = storage.get();
-  std::size_t space = storageSize;
-  char* const buffer = static_cast<char*>(std::align(cacheLine, blockSize, start, space));
+  std::unique_ptr<char[]> storage;
+  FallbackBlock fallback;  // NOLINT(*-member-init): every byte is read into before it is used.
+  char* const buffer = allocateBlock(blockSize, storage, fallback);
   Phase phase = Phase::between;
   bool negative = false;
   std::uint64_t magnitude = 0;

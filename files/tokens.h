@@ -5,7 +5,7 @@
 #include <limits>
 #include <streambuf>
 
-#include "verdict/verdict.h"
+#include "verdict/series.h"
 
 // Large enough that a read call costs little per value, small enough to stay in the cache.
 inline constexpr std::size_t defaultBlockSize = std::size_t{1} << 17;

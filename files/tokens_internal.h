@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <streambuf>
 
-#include "verdict/verdict.h"
+#include "verdict/series.h"
 
 // The vector scanner is written for x86-64 with the compilers' AVX2 intrinsics; every other
 // processor, and an x86-64 one without AVX2, reads with the scalar scanner alone.

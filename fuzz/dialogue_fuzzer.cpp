@@ -13,6 +13,7 @@
 
 #include "dialogue/dialogue.h"
 #include "fuzz/harness.h"
+#include "tests/support/console.h"
 #include "verdict/verdict.h"
 
 namespace {

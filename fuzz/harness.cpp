@@ -1,10 +1,11 @@
 #include "fuzz/harness.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <stdexcept>
+
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -35,11 +36,9 @@ std::string printable(const std::string& text) {
 }  // namespace
 
 void enterScratchDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "monotonic-fuzz-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  scratchDirectory = pattern;
+  scratchDirectory = makeScratchDirectory("monotonic-fuzz");
   std::filesystem::current_path(scratchDirectory);
-  std::atexit(removeScratchDirectory);
+  if (std::atexit(removeScratchDirectory) != 0) throw std::runtime_error("atexit failed");
 }
 
 void writeFile(const std::filesystem::path& path, std::string_view content) {

@@ -4,15 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <string_view>
-#include <utility>
 
 // The entry points of a fuzz target, called by libFuzzer or by the corpus replay.
+// NOLINTBEGIN(readability-identifier-naming): libFuzzer looks them up by these names.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+// NOLINTEND(readability-identifier-naming)
 
 // Makes a fresh private directory the working directory, so that the program's relative paths
 // land there; it is removed when the process exits normally. libFuzzer reads its corpus
@@ -28,16 +27,6 @@ void writeFile(const std::filesystem::path& path, std::string_view content);
 inline void requireEqual(std::string_view what, const std::string& actual,
                          const std::string& expected) {
   if (actual != expected) fail(what, actual, expected);
-}
-
-// What `action` writes to std::cout, which is restored afterwards.
-template <typename Action>
-std::string printedBy(Action action) {
-  std::ostringstream output;
-  std::streambuf* const original = std::cout.rdbuf(output.rdbuf());
-  action();
-  std::cout.rdbuf(original);
-  return std::move(output).str();
 }
 
 #endif  // MONOTONIC_FUZZ_HARNESS_H_

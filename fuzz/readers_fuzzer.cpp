@@ -18,6 +18,7 @@
 #include "files/tokens.h"
 #include "files/tokens_internal.h"
 #include "fuzz/harness.h"
+#include "tests/support/console.h"
 #include "verdict/verdict.h"
 
 namespace {

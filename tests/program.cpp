@@ -2,11 +2,13 @@
 
 #include <sys/wait.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
+
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -27,27 +29,36 @@ std::string readFile(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-std::filesystem::path makeTemporaryDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "monotonic-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-
 }  // namespace
+
+std::string nativeLineEnds(const std::string& output) {
+  if (!programWritesCrLf) return output;
+  std::string native;
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    if (output[i] == '\r' && i + 1 < output.size() && output[i + 1] == '\n') continue;
+    if (output[i] == '\n' && (i == 0 || output[i - 1] != '\r')) native += "[LF without CR]";
+    native += output[i];
+  }
+  return native;
+}
 
 Outcome runProgramIn(const std::filesystem::path& directory,
                      const std::vector<std::string>& arguments, const std::string& input,
                      const std::string& shellPrefix) {
-  const std::filesystem::path scratch = makeTemporaryDirectory();
+  const std::filesystem::path scratch = makeScratchDirectory("monotonic");
   writeFile(scratch / "stdin", input);
-  std::string command = "cd " + shellQuoted(directory.string()) + " && " + shellPrefix +
-                        " timeout -k 5 60 " + shellQuoted(PROGRAM);
+  std::string command =
+      "cd " + shellQuoted(directory.string()) + " && " + shellPrefix + " timeout -k 5 60";
+  for (const char* const* word = programCommand; *word != nullptr; ++word) {
+    command += " " + shellQuoted(*word);
+  }
   for (const std::string& argument : arguments) command += " " + shellQuoted(argument);
   command += " <" + shellQuoted((scratch / "stdin").string()) + " >" +
              shellQuoted((scratch / "stdout").string());
+  // NOLINTNEXTLINE(cert-env33-c): the shell gives the program its redirections and limits.
   const int status = std::system(command.c_str());
   Outcome outcome;
-  outcome.output = readFile(scratch / "stdout");
+  outcome.output = nativeLineEnds(readFile(scratch / "stdout"));
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::filesystem::remove_all(scratch);
   return outcome;
@@ -55,7 +66,7 @@ Outcome runProgramIn(const std::filesystem::path& directory,
 
 Outcome runProgram(const std::vector<WorkingFile>& files, const std::vector<std::string>& arguments,
                    const std::string& input, const std::string& shellPrefix) {
-  const std::filesystem::path directory = makeTemporaryDirectory();
+  const std::filesystem::path directory = makeScratchDirectory("monotonic");
   for (const WorkingFile& file : files) {
     const std::filesystem::path path = directory / file.path;
     if (file.path.ends_with('/')) {
@@ -65,7 +76,7 @@ Outcome runProgram(const std::vector<WorkingFile>& files, const std::vector<std:
     std::filesystem::create_directories(path.parent_path());
     writeFile(path, file.content);
   }
-  const Outcome outcome = runProgramIn(directory, arguments, input, shellPrefix);
+  Outcome outcome = runProgramIn(directory, arguments, input, shellPrefix);
   std::filesystem::remove_all(directory);
   return outcome;
 }

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
-// What a run of the built program printed on standard output, and its exit status.
+#include "tests/program_command.h"
+
+// What a run of the built program printed on standard output, in the line ends of a Linux build
+// (see nativeLineEnds), and its exit status.
 struct Outcome {
   std::string output;
   int status = -1;
@@ -27,6 +30,11 @@ Outcome runProgramIn(const std::filesystem::path& directory,
 // The same in a fresh temporary directory that holds just `files`, removed afterwards.
 Outcome runProgram(const std::vector<WorkingFile>& files, const std::vector<std::string>& arguments,
                    const std::string& input = {}, const std::string& shellPrefix = {});
+
+// The program's console output with the line ends that a Linux build writes. A Windows program
+// writes every line break as CR LF, each of which becomes LF here; a lone LF is marked, so that
+// it can match no expected output. The tests compare these bytes exactly.
+std::string nativeLineEnds(const std::string& output);
 
 // True under AddressSanitizer, whose shadow memory rules out limits on the address space.
 bool builtWithAddressSanitizer();

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the program in a real terminal, a detached tmux session on a private socket: the menu and
 # its prompt must be on screen while the program waits for an answer, which a pipe cannot show; a
-# typed series gets its verdict; and Ctrl-D at a prompt ends the run with the farewell.
+# typed series gets its verdict; and Ctrl-D at a prompt ends the run with the farewell. A
+# terminal goes on delivering keys after Ctrl-D, or goes away: the program's output must then be
+# the bytes that the same keys give from a pipe that ends there.
 #
 #   terminal_test.sh PROGRAM
 set -euo pipefail
@@ -73,4 +75,72 @@ if ! screen | grep -q 'Goodbye!$'; then
   screen
   exit 1
 fi
-echo "the terminal session went as expected"
+# The sessions below write the program's output to a file, to compare it byte for byte with
+# that of a pipe; the keys still come from the terminal. Each session leaves the exit status in
+# its own file.
+startRedirected() {
+  local session=$1
+  terminal new-session -d -s "$session" -x 120 -y 40 -c "$work" \
+    "${2:-}$(printf '%q' "$program") >$session.out; echo \$? >$session.status; sleep 60"
+}
+
+# Waits up to ten seconds until the output file of session `$1` ends with `$2`.
+waitForOutputEnd() {
+  local deadline=$((SECONDS + 10))
+  while [[ "$(cat "$work/$1.out" 2>/dev/null; echo .)" != *"$2." ]]; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "FAILED waiting in $1 for the output to end with \"$2\"; it is:"
+      cat "$work/$1.out"
+      exit 1
+    fi
+    sleep 0.1
+  done
+}
+
+# Waits until session `$1` has ended with status 0 and printed what `$2` piped in gives.
+expectPipedOutput() {
+  local deadline=$((SECONDS + 10))
+  until [ -s "$work/$1.status" ]; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "FAILED: $1 did not end; its output:"
+      cat "$work/$1.out"
+      exit 1
+    fi
+    sleep 0.1
+  done
+  (cd "$work" && printf '%b' "$2" | "$program" >"$1.piped") || true
+  if [ "$(cat "$work/$1.status")" != 0 ] || ! cmp -s "$work/$1.out" "$work/$1.piped"; then
+    echo "FAILED: $1 ended with status $(cat "$work/$1.status") and this output:"
+    cat -A "$work/$1.out"
+    echo "where a pipe of the same keys gives:"
+    cat -A "$work/$1.piped"
+    exit 1
+  fi
+}
+
+# Ctrl-D after a rejected answer at the main menu: no new wait for keys.
+startRedirected rejected
+waitForOutputEnd rejected "Choose: "
+terminal send-keys -t rejected 7 C-d C-d
+expectPipedOutput rejected '7'
+
+# Ctrl-D right after the last element: the verdict, and no wait for a line to swallow.
+startRedirected element
+waitForOutputEnd element "Choose: "
+terminal send-keys -t element 2 Enter
+waitForOutputEnd element "Number of elements: "
+terminal send-keys -t element 2 Enter
+waitForOutputEnd element "The 1st element: "
+terminal send-keys -t element 1 Enter
+waitForOutputEnd element "The 2nd element: "
+terminal send-keys -t element 5 C-d C-d
+expectPipedOutput element '2\n2\n1\n5'
+
+# The terminal goes away under a program that ignores the hang-up signal, as under nohup: its
+# reads fail from then on.
+startRedirected hangup "trap '' HUP; "
+waitForOutputEnd hangup "Choose: "
+terminal kill-session -t hangup
+expectPipedOutput hangup ''
+
+echo "the terminal sessions went as expected"

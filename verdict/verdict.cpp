@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <iostream>
 
+#include "verdict/verdict_internal.h"
+
 namespace {
 
 // Writes the elements from `first` up to, not including, `last`, separated by ", ".
@@ -36,10 +38,10 @@ bool isMonotonicallyIncreasing(const Series& series) {
 void printVerdict(bool increasing, const Series& series) {
   std::cout << (increasing ? "Yes, the entire series is monotonically increasing."
                            : "No, the series is not monotonically increasing.");
-  printInputEcho(series);
+  internal::printInputEcho(series);
 }
 
-void printInputEcho(const Series& series) {
+void internal::printInputEcho(const Series& series) {
   constexpr std::size_t leading = 7;
   constexpr std::size_t trailing = 3;
   const std::size_t size = series.size();

@@ -2,13 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iostream>
 #include <limits>
 #include <numeric>
-#include <sstream>
 #include <string>
 
 #include "gtest/gtest.h"
+#include "tests/support/console.h"
+#include "tests/support/texts.h"
+#include "verdict/verdict_internal.h"
 
 namespace {
 
@@ -21,16 +22,8 @@ Series oneTo(int last) {
   return series;
 }
 
-std::string captured(void (*print)(const Series&), const Series& series) {
-  std::ostringstream output;
-  std::streambuf* const original = std::cout.rdbuf(output.rdbuf());
-  print(series);
-  std::cout.rdbuf(original);
-  return output.str();
-}
-
 std::string verdictOf(const Series& series) {
-  return captured([](const Series& s) { printVerdict(isMonotonicallyIncreasing(s), s); }, series);
+  return printedBy([&] { printVerdict(isMonotonicallyIncreasing(series), series); });
 }
 
 TEST(IsMonotonicallyIncreasing, DemandsEveryStepToRise) {
@@ -89,31 +82,25 @@ TEST(PrintInputEcho, ShowsElevenInFullAndAbbreviatesFromTwelve) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.series));
-    EXPECT_EQ(captured(printInputEcho, c.series),
+    EXPECT_EQ(printedBy([&] { internal::printInputEcho(c.series); }),
               std::string(" ( Your input was: ") + c.expected + " )\n\n");
   }
 }
 
 TEST(PrintVerdict, JoinsSentenceAndEchoOnOneLine) {
-  EXPECT_EQ(
-      verdictOf({1, 5, 9}),
-      "Yes, the entire series is monotonically increasing. ( Your input was: [1, 5, 9] )\n\n");
+  EXPECT_EQ(verdictOf({1, 5, 9}), yes + "[1, 5, 9] )\n\n");
   EXPECT_EQ(verdictOf({2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 25}),
-            "No, the series is not monotonically increasing. ( Your input was: "
-            "[2, 4, 6, 8, 10, 12, 14, ... 24, 26, 25] )\n\n");
+            no + "[2, 4, 6, 8, 10, 12, 14, ... 24, 26, 25] )\n\n");
 }
 
 TEST(PrintVerdict, ReportsAFailingPairThatTheEchoLeavesOut) {
   Series series = oneTo(14);
   series[8] = 8;
-  EXPECT_EQ(verdictOf(series),
-            "No, the series is not monotonically increasing. ( Your input was: "
-            "[1, 2, 3, 4, 5, 6, 7, ... 12, 13, 14] )\n\n");
+  EXPECT_EQ(verdictOf(series), no + "[1, 2, 3, 4, 5, 6, 7, ... 12, 13, 14] )\n\n");
 }
 
 TEST(PrintVerdict, TrustsTheVerdictItIsGiven) {
-  EXPECT_EQ(captured([](const Series& s) { printVerdict(false, s); }, {}),
-            "No, the series is not monotonically increasing. ( Your input was: [] )\n\n");
+  EXPECT_EQ(printedBy([] { printVerdict(false, {}); }), no + "[] )\n\n");
 }
 
 }  // namespace

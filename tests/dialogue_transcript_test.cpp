@@ -1,7 +1,8 @@
 // The program started without an argument: the menu dialogue on standard input and output.
 
+#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill() is POSIX, declared only here.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,24 +15,11 @@
 
 #include "gtest/gtest.h"
 #include "tests/program.h"
-#include "tests/screens.h"
+#include "tests/support/texts.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-const std::string choose = "Choose: ";
-const std::string mainError = "Valid choices are: 1, 2 or 3\n";
-const std::string fileError = "Valid choices are: 1, 2, 3 or 4\n";
-const std::string againError = "Valid choices are: 1 or 2\n";
-const std::string count = "\nNumber of elements: ";
-const std::string countError = "I require a natural number!\n";
-const std::string elementError = "I require a number!\n";
-const std::string testcase = "Select testcase: ";
-const std::string testcaseError =
-    "Please enter a testcase! (a1i, a1ii, a2, a3, a4, a5, a6, a7, a8, a9, a10, b1, b2, b3, b4, b5, "
-    "d1, d2, d3, d4, d5, d6, d7, stress-test-false, stress-test-true, stress-test-1m-false, or "
-    "stress-test-1m-true)\n";
 
 std::string repeated(const std::string& text, int times) {
   std::string result;
@@ -46,6 +34,7 @@ struct Transcript {
   std::string expected;
 };
 
+// NOLINTNEXTLINE(readability-identifier-naming): GoogleTest looks printers up by this name.
 void PrintTo(const Transcript& transcript, std::ostream* out) { *out << transcript.name; }
 
 class Dialogue : public ::testing::TestWithParam<Transcript> {};
@@ -205,6 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Program, Dialogue, ::testing::ValuesIn(transcripts),
 // A dialogue that called back into the main menu would need a stack frame per return; this run
 // has too little stack for even a few hundred of them.
 TEST(DialogueReturns, NeverDeepenTheStack) {
+  if (programRunsUnderEmulator) GTEST_SKIP() << "ulimit -s would limit the emulator's stack";
   const int returns = 10'000;
   const std::string input = repeated("1\n4\n2\n0\n1\n", returns) + "3\n";
   const std::string expected =
@@ -224,6 +214,7 @@ class DialogueMemory : public ::testing::Test {
  protected:
   void SetUp() override {
     if (builtWithAddressSanitizer()) GTEST_SKIP() << "address-space limits do not work under ASan";
+    if (programRunsUnderEmulator) GTEST_SKIP() << "ulimit -v would limit the emulator's memory";
   }
 };
 
@@ -243,7 +234,19 @@ TEST_F(DialogueMemory, FormattedCountWithoutStorageGetsNoVerdict) {
   EXPECT_EQ(outcome.status, 0);
 }
 
+// The lines past the count would need 32 MB as values, more than the limit leaves.
+TEST_F(DialogueMemory, FormattedFileReadsNoTokenPastItsCount) {
+  std::string content = "2 1 2\n";
+  for (int i = 0; i < 8'000'000; ++i) content += "3\n";
+  const Outcome outcome =
+      runProgram({{"input/formatted.txt", content}}, {}, "1\n1\n2\n", "ulimit -v 24000;");
+  EXPECT_EQ(outcome.output, mainMenu + fileMenu + loaded("input/formatted.txt") + yes +
+                                "[1, 2] )\n\n" + againMenu + farewell);
+  EXPECT_EQ(outcome.status, 0);
+}
+
 TEST_F(DialogueMemory, WordTooLongForMemoryIsABadAnswer) {
+  // NOLINTNEXTLINE(bugprone-string-constructor): a word too long for the memory limit.
   const std::string word(20'000'000, 'a');
   const Outcome outcome = runProgram({{"input/a2.txt", "1 5 9"}}, {},
                                      "1\n3\n" + word + " a2\na2\n2\n", "ulimit -v 24000;");
@@ -286,56 +289,85 @@ bool readSome(int fd, std::string& output, std::chrono::steady_clock::time_point
   return true;
 }
 
-// Runs the program without an argument on two pipes and holds the conversation. Each awaited
-// text must show up while the program waits for the next piece, so it proves that the program
-// flushed before it blocked. Every wait gives up after ten seconds.
+// Starts the program without an argument, with `input` as its standard input (closed when it is
+// -1) and both its output streams on one pipe, whose reading end goes to `output`. Whatever the
+// program writes to its error output thus shows in the transcript.
+pid_t startProgram(int input, int& output) {
+  int fromProgram[2];
+  if (pipe(fromProgram) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    if (input < 0) {
+      close(STDIN_FILENO);
+    } else {
+      dup2(input, STDIN_FILENO);
+    }
+    dup2(fromProgram[1], STDOUT_FILENO);
+    dup2(fromProgram[1], STDERR_FILENO);
+    closefrom(STDERR_FILENO + 1);
+    // execv takes the words as non-const, but leaves them alone.
+    execv(programCommand[0], const_cast<char* const*>(programCommand));
+    _exit(127);
+  }
+  close(fromProgram[1]);
+  output = fromProgram[0];
+  return child;
+}
+
+// Reads the rest of the program's output, for ten seconds at most, then waits for its end.
+void finishProgram(pid_t child, int output, PipedOutcome& outcome) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!outcome.timedOut && readSome(output, outcome.output, deadline, outcome.timedOut)) {
+  }
+  close(output);
+  if (outcome.timedOut) kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.output = nativeLineEnds(outcome.output);
+}
+
+// Runs the program on two pipes and holds the conversation. Each awaited text must show up while
+// the program waits for the next piece, so it proves that the program flushed before it blocked.
+// Every wait gives up after ten seconds.
 PipedOutcome converse(const std::vector<Exchange>& exchanges) {
   PipedOutcome outcome;
   int toProgram[2];
-  int fromProgram[2];
-  if (pipe(toProgram) != 0 || pipe(fromProgram) != 0) return outcome;
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(toProgram[0], STDIN_FILENO);
-    dup2(fromProgram[1], STDOUT_FILENO);
-    close(toProgram[0]);
-    close(toProgram[1]);
-    close(fromProgram[0]);
-    close(fromProgram[1]);
-    execl(PROGRAM, PROGRAM, static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  if (pipe(toProgram) != 0) return outcome;
+  int fromProgram = -1;
+  const pid_t child = startProgram(toProgram[0], fromProgram);
   close(toProgram[0]);
-  close(fromProgram[1]);
   // A program that died early must fail the test, not kill it with SIGPIPE.
   const auto previousHandler = signal(SIGPIPE, SIG_IGN);
   std::size_t seen = 0;
   for (const Exchange& exchange : exchanges) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    std::size_t found = std::string::npos;
-    while ((found = outcome.output.find(exchange.awaited, seen)) == std::string::npos &&
-           readSome(fromProgram[0], outcome.output, deadline, outcome.timedOut)) {
+    std::size_t found = outcome.output.find(exchange.awaited, seen);
+    while (found == std::string::npos &&
+           readSome(fromProgram, outcome.output, deadline, outcome.timedOut)) {
+      found = outcome.output.find(exchange.awaited, seen);
     }
     if (found == std::string::npos) break;
     seen = found + exchange.awaited.size();
     if (write(toProgram[1], exchange.typed.data(), exchange.typed.size()) < 0) break;
   }
   close(toProgram[1]);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!outcome.timedOut &&
-         readSome(fromProgram[0], outcome.output, deadline, outcome.timedOut)) {
-  }
-  close(fromProgram[0]);
-  if (outcome.timedOut) kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  signal(SIGPIPE, previousHandler);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  finishProgram(child, fromProgram, outcome);
+  static_cast<void>(signal(SIGPIPE, previousHandler));
+  return outcome;
+}
+
+// Runs the program with standard input open on `input`, which it closes, or closed for -1.
+PipedOutcome runOnDescriptor(int input) {
+  PipedOutcome outcome;
+  int fromProgram = -1;
+  const pid_t child = startProgram(input, fromProgram);
+  if (input >= 0) close(input);
+  finishProgram(child, fromProgram, outcome);
   return outcome;
 }
 
 TEST(DialogueOnAPipe, ShowsEachPromptWhileItWaits) {
-  if (!MONOTONIC_FLUSH_BEFORE_READ) GTEST_SKIP() << "built without flushing before reads";
   // The count and the first element's digit come in one piece, and the rest of that element's
   // line only after its prompt has been seen.
   const PipedOutcome outcome = converse({{"Choose: ", "2\n"},
@@ -349,6 +381,44 @@ TEST(DialogueOnAPipe, ShowsEachPromptWhileItWaits) {
   EXPECT_EQ(outcome.output, mainMenu + count +
                                 "The 1st element: The 2nd element: The 3rd element: " + yes +
                                 "[1, 2, 3] )\n\n" + againMenu + mainMenu + farewell);
+  EXPECT_EQ(outcome.status, 0);
+}
+
+// A standard input that cannot be read is over: the waiting prompt gets its line break and the
+// dialogue says goodbye, with nothing on the error output.
+TEST(DialogueOnUnreadableInput, EndsAtTheMainMenu) {
+  const struct {
+    const char* name;
+    int input;
+  } cases[] = {
+      {"closed", -1},
+      {"a directory", open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)},
+      {"open for writing only", open("/dev/null", O_WRONLY | O_CLOEXEC)},
+  };
+  const std::string expected = mainMenu + "\n" + farewell;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PipedOutcome outcome = runOnDescriptor(c.input);
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.output, expected);
+    EXPECT_EQ(outcome.status, 0);
+  }
+}
+
+// A non-blocking pipe that has run dry fails the read at once, here in the middle of an entry.
+TEST(DialogueOnUnreadableInput, EndsInTheMiddleOfAKeyboardEntry) {
+  // Windows pipes have no non-blocking mode of this kind: wine waits for data instead.
+  if (programWritesCrLf) GTEST_SKIP() << "a Windows program never sees a non-blocking pipe";
+  int toProgram[2];
+  ASSERT_EQ(pipe(toProgram), 0);
+  const std::string typed = "2\n3\n1\n";
+  ASSERT_EQ(write(toProgram[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  ASSERT_EQ(fcntl(toProgram[0], F_SETFL, O_NONBLOCK), 0);
+  // The writing end stays open, so the reads find no end of input, only nothing to read.
+  const PipedOutcome outcome = runOnDescriptor(toProgram[0]);
+  close(toProgram[1]);
+  EXPECT_FALSE(outcome.timedOut);
+  EXPECT_EQ(outcome.output, mainMenu + count + "The 1st element: The 2nd element: \n" + farewell);
   EXPECT_EQ(outcome.status, 0);
 }
 

@@ -2,8 +2,6 @@
 // to the line that the table of input/README.md documents for the file, so that the table and
 // the files cannot drift apart.
 
-#include "files/catalogue.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
@@ -15,9 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "files/catalogue.h"
 #include "gtest/gtest.h"
 #include "tests/program.h"
-#include "tests/screens.h"
+#include "tests/support/texts.h"
 
 namespace {
 
@@ -29,6 +28,7 @@ struct Row {
   std::string verdict;
 };
 
+// NOLINTNEXTLINE(readability-identifier-naming): GoogleTest looks printers up by this name.
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 std::string_view trimmed(std::string_view text, std::string_view strip) {

@@ -1,0 +1,44 @@
+#ifndef MONOTONIC_TESTS_SUPPORT_TEXTS_H_
+#define MONOTONIC_TESTS_SUPPORT_TEXTS_H_
+
+// The program's fixed texts, written out as the user sees them, so that expected outputs read
+// like the console. They are typed here again rather than taken from the program, so that a
+// changed text fails the tests.
+
+#include <string>
+
+// The screens, each up to and including its prompt.
+inline const std::string mainMenu =
+    "\n1 - Read from file\n2 - Read from keyboard\n3 - Exit\nChoose: ";
+inline const std::string fileMenu =
+    "\n1 - Read from formatted file\n2 - Read from flat file\n3 - Testcases\n"
+    "4 - Cancel reading from file\nChoose: ";
+inline const std::string againMenu = "1 - Back to menu\n2 - Quit\nAgain? ";
+inline const std::string farewell = "Goodbye!";
+
+// The prompts that stand alone, and the error lines, each with its line break.
+inline const std::string choose = "Choose: ";
+inline const std::string count = "\nNumber of elements: ";
+inline const std::string testcase = "Select testcase: ";
+inline const std::string mainError = "Valid choices are: 1, 2 or 3\n";
+inline const std::string fileError = "Valid choices are: 1, 2, 3 or 4\n";
+inline const std::string againError = "Valid choices are: 1 or 2\n";
+inline const std::string countError = "I require a natural number!\n";
+inline const std::string elementError = "I require a number!\n";
+inline const std::string testcaseError =
+    "Please enter a testcase! (a1i, a1ii, a2, a3, a4, a5, a6, a7, a8, a9, a10, b1, b2, b3, b4, b5, "
+    "d1, d2, d3, d4, d5, d6, d7, stress-test-false, stress-test-true, stress-test-1m-false, or "
+    "stress-test-1m-true)\n";
+
+// The verdict report up to its echo, which the tests write out: yes + "[1, 2] )\n\n".
+inline const std::string yes =
+    "Yes, the entire series is monotonically increasing. ( Your input was: ";
+inline const std::string no = "No, the series is not monotonically increasing. ( Your input was: ";
+
+inline std::string loaded(const std::string& path) { return "\"" + path + "\" loaded.\n"; }
+
+inline std::string notFound(const std::string& path) {
+  return "File not found! \"" + path + "\"\n\n";
+}
+
+#endif  // MONOTONIC_TESTS_SUPPORT_TEXTS_H_

@@ -1,0 +1,17 @@
+#ifndef MONOTONIC_VERDICT_VERDICT_INTERNAL_H_
+#define MONOTONIC_VERDICT_VERDICT_INTERNAL_H_
+
+// The pieces of the verdict report that its unit tests reach. Other folders include
+// "verdict/verdict.h" instead.
+
+#include "verdict/series.h"
+
+namespace internal {
+
+// Writes " ( Your input was: [...] )" and an empty line. From twelve elements on only the first
+// seven and the last three are shown, so the line stays short however long the series is.
+void printInputEcho(const Series& series);
+
+}  // namespace internal
+
+#endif  // MONOTONIC_VERDICT_VERDICT_INTERNAL_H_
