@@ -17,11 +17,12 @@ constexpr std::int64_t valueCount = 1'000'000;
 // Rising values spread over the whole 32-bit range, most of them ten or eleven characters long,
 // as in the stress files; `separator` follows each.
 std::string seriesText(char separator) {
+  // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): the same series every run, so that runs compare.
   std::mt19937 random(7);
   const std::int64_t step = (std::int64_t{1} << 32) / valueCount;
   std::string text;
   for (std::int64_t i = 0; i < valueCount; ++i) {
-    const std::int64_t jitter = static_cast<std::int64_t>(random() % (step / 2));
+    const auto jitter = static_cast<std::int64_t>(random() % (step / 2));
     text += std::to_string(INT32_MIN + i * step + jitter);
     text += separator;
   }
@@ -40,6 +41,7 @@ void scanTokens(benchmark::State& state) {
   std::stringbuf in(text, std::ios::in);
   Series series;
   series.reserve(valueCount);
+  // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the loop variable drives the timing.
   for (auto _ : state) {
     in.pubseekpos(0, std::ios::in);
     series.clear();

@@ -27,7 +27,7 @@ Series valuesOf(const std::string& text, std::size_t blockSize, std::size_t limi
 // processor has it, the vector scanner read the same.
 Series valuesOf(const std::string& text, std::size_t blockSize = defaultBlockSize,
                 std::size_t limit = std::numeric_limits<std::size_t>::max()) {
-  const Series values = valuesOf(text, blockSize, limit, appendTokenValues);
+  Series values = valuesOf(text, blockSize, limit, appendTokenValues);
   EXPECT_EQ(valuesOf(text, blockSize, limit, internal::scalarAppendTokenValues), values)
       << "scalar scanner";
   if (internal::vectorScannerAvailable()) {
@@ -122,7 +122,8 @@ TEST(AppendTokenValues, TakesTheLeadingNumberOfEachToken) {
     SCOPED_TRACE(c.token);
     EXPECT_EQ(valuesOf(c.token), Series{c.expected});
     EXPECT_EQ(valuesOf(c.token + blanks), Series{c.expected});
-    EXPECT_EQ(valuesOf(blanks + c.token + "\n" + blanks), Series{c.expected});
+    EXPECT_EQ(valuesOf(std::string(blanks).append(c.token).append("\n").append(blanks)),
+              Series{c.expected});
   }
 }
 
@@ -149,9 +150,12 @@ TEST(AppendTokenValues, TakesEveryByteValueButWhitespaceForATokenCharacter) {
   std::string text;
   for (int value = 0; value < 256; ++value) {
     const std::string byte(1, static_cast<char>(value));
-    const std::string tokens = "5" + byte + "7 8 " + byte + "9 -" + byte + "3 12" + byte + "4 +" +
-                               byte + " 123456789012345" + byte + " -12345678" + byte + "\n";
-    text += tokens + tokens + std::string(40, ' ') + tokens;
+    std::string tokens;
+    for (const char* part : {"5", "7 8 ", "9 -", "3 12", "4 +", " 123456789012345", " -12345678"}) {
+      tokens.append(part).append(byte);
+    }
+    tokens += '\n';
+    text.append(tokens).append(tokens).append(40, ' ').append(tokens);
   }
   const Series expected = referenceValuesOf(text);
   for (const std::size_t blockSize : blockSizes) {
@@ -208,7 +212,7 @@ TEST(AppendTokenValues, ReadsOddTokensAlikeOnBothPaths) {
   // would change.
   const std::string longTokens = '5' + std::string(63, 'x') + " -" + std::string(70, '7') + '\n';
   std::string text;
-  std::mt19937 random(99);
+  std::mt19937 random(99);  // NOLINT(cert-msc32-c,cert-msc51-cpp): a failure must repeat.
   for (int round = 0; round < 40; ++round) {
     text += longTokens;
     for (const char* token : odd) {
@@ -252,7 +256,7 @@ TEST(AppendTokenValues, ReadsTokensSplitAcrossBlocksAsOne) {
       "\xEF\xBB\xBF"
       "5 99999999999999999999 -000000000000000000042 1234567890123456789x 7\r\n\r\n"
       "000000000000009 -0000000000000009 +00000000000000009 12345678 123456789x 1-2 -+3\n";
-  std::mt19937 random(2024);
+  std::mt19937 random(2024);  // NOLINT(cert-msc32-c,cert-msc51-cpp): a failure must repeat.
   std::uniform_int_distribution<int> digits(0, 9);
   for (int i = 0; i < 300; ++i) {
     awkward += (i % 7 == 0 ? " -" : " ") + std::to_string(random());

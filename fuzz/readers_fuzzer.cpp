@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -72,7 +73,7 @@ std::int32_t tokenValue(std::string_view token) {
 
 Series valuesOf(const std::vector<std::string_view>& tokens) {
   Series values;
-  for (const std::string_view token : tokens) values.push_back(tokenValue(token));
+  std::transform(tokens.begin(), tokens.end(), std::back_inserter(values), tokenValue);
   return values;
 }
 
@@ -141,7 +142,8 @@ void checkScanner(const std::string& name, Scanner scan, std::string_view conten
   std::vector<std::string_view> tokens = tokensOf(content);
   if (tokens.size() > limit) tokens.resize(limit);
   Series expected = {42, 43};
-  for (const std::int32_t value : valuesOf(tokens)) expected.push_back(value);
+  const Series values = valuesOf(tokens);
+  expected.insert(expected.end(), values.begin(), values.end());
   const std::string what =
       name + " at block size " + std::to_string(blockSize) + ", limit " + std::to_string(limit);
   requireEqual(what + ": count", std::to_string(count), std::to_string(tokens.size()));
