@@ -33,7 +33,7 @@ PYTHON = ['/usr/bin/python3', '-c', 'import sys; v = [int(t) for t in open(sys.a
           ' print("Yes" if all(a < b for a, b in zip(v, v[1:])) else "No")']
 
 # Timed rounds for each size, after one that fills the caches. The largest size runs only the
-# program and sort: the others would take minutes a run and several gigabytes.
+# program, sort and cat: the others would take minutes a run and several gigabytes.
 ROUNDS = {10**6: 15, 10**7: 7, 10**8: 3}
 MIB = 1 << 20
 
@@ -57,14 +57,17 @@ def generate(count, layout):
 
 def contenders(count, layout, everyone):
     """The command lines to time, by name. GNU sort checks lines, so it gets the one-a-line
-    file with the same values when the others read them blank-separated on one line. awk is
-    timed on lines alone: mawk, Debian's awk, took 80 s for one run over the 10^7 values on a
-    single line of 110 MB, a cost of that one huge record rather than of checking a series."""
+    file with the same values when the others read them blank-separated on one line; cat reads
+    the file into nothing. awk is timed on lines alone: mawk, Debian's awk, took 80 s for one run
+    over the 10^7 values on a single line of 110 MB, a cost of that one huge record rather than
+    of checking a series."""
     name = seriesName(count, layout)
     path = f"input/{name}.txt"
     commands = {
         "monotonic": [PROGRAM, name],
         "sort -c -n -u": ["sort", "-c", "-n", "-u", f"input/{seriesName(count, 'line')}.txt"],
+        # Reading the file and nothing else: the floor under any way of checking it.
+        "cat": ["cat", path],
     }
     if everyone:
         if layout == "line":

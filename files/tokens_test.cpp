@@ -1,38 +1,61 @@
 #include "files/tokens.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <initializer_list>
 #include <random>
 #include <sstream>
 #include <string>
 
+#include "files/tokens_internal.h"
 #include "gtest/gtest.h"
 
 namespace {
 
-Series valuesOf(const std::string& text, std::size_t blockSize = defaultBlockSize,
-                std::size_t limit = std::numeric_limits<std::size_t>::max()) {
+using Scanner = std::size_t (*)(std::streambuf&, Series&, std::size_t, std::size_t);
+
+Series valuesOf(const std::string& text, std::size_t blockSize, std::size_t limit,
+                Scanner scanner) {
   std::stringbuf in(text);
   Series series;
-  const std::size_t count = appendTokenValues(in, series, limit, blockSize);
+  const std::size_t count = scanner(in, series, limit, blockSize);
   EXPECT_EQ(count, series.size());
   return series;
 }
 
-// The token rule spelled out plainly, one token at a time, to check the fast scanner against.
+// What appendTokenValues reads from `text`, after checking that the scalar and, where this
+// processor has it, the vector scanner read the same.
+Series valuesOf(const std::string& text, std::size_t blockSize = defaultBlockSize,
+                std::size_t limit = std::numeric_limits<std::size_t>::max()) {
+  Series values = valuesOf(text, blockSize, limit, appendTokenValues);
+  EXPECT_EQ(valuesOf(text, blockSize, limit, internal::scalarAppendTokenValues), values)
+      << "scalar scanner";
+  if (internal::vectorScannerAvailable()) {
+    EXPECT_EQ(valuesOf(text, blockSize, limit, internal::vectorAppendTokenValues), values)
+        << "vector scanner";
+  }
+  return values;
+}
+
+// The token rule spelled out plainly, one byte at a time, to check the fast scanner against: only
+// the six whitespace characters separate tokens, whatever the locale takes for a space or a digit.
 Series referenceValuesOf(const std::string& text) {
-  std::istringstream in(text);
+  const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   Series series;
-  for (std::string token; in >> token;) {
-    std::size_t i = 0;
-    const bool negative = token[0] == '-';
-    if (token[0] == '-' || token[0] == '+') ++i;
-    std::int64_t magnitude = 0;
-    for (; i < token.size() && std::isdigit(static_cast<unsigned char>(token[i])) != 0; ++i) {
-      magnitude = std::min<std::int64_t>(magnitude * 10 + (token[i] - '0'), 1LL << 31);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (isSpace(text[i])) {
+      ++i;
+      continue;
     }
+    const bool negative = text[i] == '-';
+    if (text[i] == '-' || text[i] == '+') ++i;
+    std::int64_t magnitude = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+      magnitude = std::min<std::int64_t>(magnitude * 10 + (text[i] - '0'), 1LL << 31);
+    }
+    while (i < text.size() && !isSpace(text[i])) ++i;
     const std::int64_t value = negative ? -magnitude : std::min<std::int64_t>(magnitude, INT32_MAX);
     series.push_back(static_cast<std::int32_t>(value));
   }
@@ -55,6 +78,15 @@ TEST(AppendTokenValues, TakesTheLeadingNumberOfEachToken) {
       {"1e3", 1},
       {"0x1F", 0},
       {"1,000", 1},
+      // The bytes just past the digits: ':' follows '9', '/' comes before '0'.
+      {"12:30", 12},
+      {"1:", 1},
+      {":5", 0},
+      {"9/", 9},
+      {"/9", 0},
+      {"12345678:", 12345678},
+      {"123456789:1", 123456789},
+      {"-123456789012:", -2147483647 - 1},
       {"abc", 0},
       {"-", 0},
       {"+", 0},
@@ -90,7 +122,8 @@ TEST(AppendTokenValues, TakesTheLeadingNumberOfEachToken) {
     SCOPED_TRACE(c.token);
     EXPECT_EQ(valuesOf(c.token), Series{c.expected});
     EXPECT_EQ(valuesOf(c.token + blanks), Series{c.expected});
-    EXPECT_EQ(valuesOf(blanks + c.token + "\n" + blanks), Series{c.expected});
+    EXPECT_EQ(valuesOf(std::string(blanks).append(c.token).append("\n").append(blanks)),
+              Series{c.expected});
   }
 }
 
@@ -100,6 +133,100 @@ TEST(AppendTokenValues, SeparatesTokensByEveryKindOfWhitespace) {
   EXPECT_EQ(valuesOf("5 x 7"), (Series{5, 0, 7}));
   EXPECT_EQ(valuesOf(""), Series{});
   EXPECT_EQ(valuesOf(" \t\r\n "), Series{});
+}
+
+// Block sizes around those where a block's end falls inside a word or a window of the scanner,
+// and the real one.
+const std::initializer_list<std::size_t> blockSizes = {
+    1,  2,  3,  5,  7,  8,  9,  15, 16,  17,   18,
+    19, 20, 31, 32, 33, 63, 64, 65, 100, 4096, defaultBlockSize};
+
+TEST(AppendTokenValues, TakesEveryByteValueButWhitespaceForATokenCharacter) {
+  EXPECT_EQ(valuesOf(std::string{'5', '\0', '7', ' ', '8'}), (Series{5, 8}));
+  EXPECT_EQ(valuesOf("5\0337 8"), (Series{5, 8}));
+  // Each byte value as a separator, in front of a token, after its sign, after its digits and
+  // after fifteen digits; and once more on a line of its own, so that many tokens lie far from
+  // the end of a block, where the scanner takes its fast paths.
+  std::string text;
+  for (int value = 0; value < 256; ++value) {
+    const std::string byte(1, static_cast<char>(value));
+    std::string tokens;
+    for (const char* part : {"5", "7 8 ", "9 -", "3 12", "4 +", " 123456789012345", " -12345678"}) {
+      tokens.append(part).append(byte);
+    }
+    tokens += '\n';
+    text.append(tokens).append(tokens).append(40, ' ').append(tokens);
+  }
+  const Series expected = referenceValuesOf(text);
+  for (const std::size_t blockSize : blockSizes) {
+    SCOPED_TRACE(blockSize);
+    EXPECT_EQ(valuesOf(text, blockSize), expected);
+  }
+}
+
+TEST(AppendTokenValues, ReadsATokenThatEndsAShortLastBlock) {
+  // A block of blanks leaves them in the buffer behind the short block that follows; a scanner
+  // that read past the block's end would take the first of them for the token's end.
+  for (const std::string token : {"-123456789012345", "+123456789012345", "123456789012345",
+                                  "1234567890123456", "-12345678", "7"}) {
+    for (const std::size_t blockSize : blockSizes) {
+      if (blockSize <= token.size()) continue;
+      SCOPED_TRACE(token + " at block size " + std::to_string(blockSize));
+      EXPECT_EQ(valuesOf(std::string(blockSize, ' ') + token, blockSize), referenceValuesOf(token));
+      EXPECT_EQ(valuesOf(std::string(blockSize, ' ') + "3 " + token, blockSize),
+                referenceValuesOf("3 " + token));
+    }
+  }
+}
+
+TEST(AppendTokenValues, ReadsOddTokensAlikeOnBothPaths) {
+  // Tokens that each scanner must leave to its careful path, or read by a rule of its own, mixed
+  // with plain ones so that windows and words hold them at every offset.
+  const char* const odd[] = {"-",
+                             "+",
+                             "--5",
+                             "+-5",
+                             "5-",
+                             "12abc",
+                             "3.9",
+                             "1:",
+                             "12:30",
+                             "/9",
+                             "\357\273\2777",
+                             "\200",
+                             "\3775",
+                             "-\0333",
+                             "0000000000000000",
+                             "9999999999999999",
+                             "-9999999999999999",
+                             "99999999999999999",
+                             "00000000000000000042",
+                             "-2147483648",
+                             "2147483648",
+                             "-2147483649",
+                             "123456789012345678901234567890",
+                             "1234567890123456x",
+                             "+1234567890123456",
+                             "7"};
+  // Tokens as long as a window and longer, whose value a scanner that lost their first byte
+  // would change.
+  const std::string longTokens = '5' + std::string(63, 'x') + " -" + std::string(70, '7') + '\n';
+  std::string text;
+  std::mt19937 random(99);  // NOLINT(cert-msc32-c,cert-msc51-cpp): a failure must repeat.
+  for (int round = 0; round < 40; ++round) {
+    text += longTokens;
+    for (const char* token : odd) {
+      text += token;
+      text += " \t\n\v\f\r"[random() % 6];
+      if (random() % 3 == 0) text += std::to_string(static_cast<std::int32_t>(random())) + ' ';
+    }
+  }
+  const Series expected = referenceValuesOf(text);
+  for (const std::size_t blockSize : blockSizes) {
+    SCOPED_TRACE(blockSize);
+    EXPECT_EQ(valuesOf(text, blockSize), expected);
+    EXPECT_EQ(valuesOf(text, blockSize, 333), Series(expected.begin(), expected.begin() + 333));
+  }
 }
 
 TEST(AppendTokenValues, StopsAtTheLimit) {
@@ -129,15 +256,14 @@ TEST(AppendTokenValues, ReadsTokensSplitAcrossBlocksAsOne) {
       "\xEF\xBB\xBF"
       "5 99999999999999999999 -000000000000000000042 1234567890123456789x 7\r\n\r\n"
       "000000000000009 -0000000000000009 +00000000000000009 12345678 123456789x 1-2 -+3\n";
-  std::mt19937 random(2024);
+  std::mt19937 random(2024);  // NOLINT(cert-msc32-c,cert-msc51-cpp): a failure must repeat.
   std::uniform_int_distribution<int> digits(0, 9);
   for (int i = 0; i < 300; ++i) {
     awkward += (i % 7 == 0 ? " -" : " ") + std::to_string(random());
     if (i % 11 == 0) awkward += std::to_string(digits(random)) + "z";
   }
   const Series expected = referenceValuesOf(awkward);
-  for (const std::size_t blockSize : std::initializer_list<std::size_t>{
-           1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 18, 19, 20, 31, 32, 33, 64, 4096}) {
+  for (const std::size_t blockSize : blockSizes) {
     SCOPED_TRACE(blockSize);
     EXPECT_EQ(valuesOf(awkward, blockSize), expected);
   }

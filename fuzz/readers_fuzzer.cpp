@@ -1,12 +1,14 @@
 // Any bytes as the content of a series file: the flat and the formatted reader must print exactly
 // what a plain, token-by-token restatement of the file rules gives, and the block scanner, driven
-// directly at a block size and a token limit taken from the input, must agree with it as well.
+// directly at a block size and a token limit taken from the input, must agree with it as well,
+// by its scalar path and, where the processor has it, by its vector path.
 //
 // Input layout: byte 0 chooses the block size, byte 1 the token limit, the rest is the file.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -15,6 +17,7 @@
 
 #include "files/files.h"
 #include "files/tokens.h"
+#include "files/tokens_internal.h"
 #include "fuzz/harness.h"
 #include "tests/support/console.h"
 #include "verdict/verdict.h"
@@ -70,7 +73,7 @@ std::int32_t tokenValue(std::string_view token) {
 
 Series valuesOf(const std::vector<std::string_view>& tokens) {
   Series values;
-  for (const std::string_view token : tokens) values.push_back(tokenValue(token));
+  std::transform(tokens.begin(), tokens.end(), std::back_inserter(values), tokenValue);
   return values;
 }
 
@@ -129,16 +132,20 @@ void checkFormattedReader(std::string_view content) {
   if (series != expected) fail("formatted reader series", reportOf(series), reportOf(expected));
 }
 
-void checkScanner(std::string_view content, std::size_t blockSize, std::size_t limit) {
+using Scanner = std::size_t (*)(std::streambuf&, Series&, std::size_t, std::size_t);
+
+void checkScanner(const std::string& name, Scanner scan, std::string_view content,
+                  std::size_t blockSize, std::size_t limit) {
   std::stringbuf in{std::string(content)};
   Series series = {42, 43};
-  const std::size_t count = appendTokenValues(in, series, limit, blockSize);
+  const std::size_t count = scan(in, series, limit, blockSize);
   std::vector<std::string_view> tokens = tokensOf(content);
   if (tokens.size() > limit) tokens.resize(limit);
   Series expected = {42, 43};
-  for (const std::int32_t value : valuesOf(tokens)) expected.push_back(value);
+  const Series values = valuesOf(tokens);
+  expected.insert(expected.end(), values.begin(), values.end());
   const std::string what =
-      "scanner at block size " + std::to_string(blockSize) + ", limit " + std::to_string(limit);
+      name + " at block size " + std::to_string(blockSize) + ", limit " + std::to_string(limit);
   requireEqual(what + ": count", std::to_string(count), std::to_string(tokens.size()));
   if (series != expected) fail(what, reportOf(series), reportOf(expected));
 }
@@ -159,6 +166,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view content(reinterpret_cast<const char*>(data) + 2, size - 2);
   checkFlatReader(content);
   checkFormattedReader(content);
-  checkScanner(content, blockSize, limit);
+  checkScanner("scanner", appendTokenValues, content, blockSize, limit);
+  checkScanner("scalar scanner", internal::scalarAppendTokenValues, content, blockSize, limit);
+  if (internal::vectorScannerAvailable()) {
+    checkScanner("vector scanner", internal::vectorAppendTokenValues, content, blockSize, limit);
+  }
   return 0;
 }
