@@ -7,7 +7,6 @@
 #include <string>
 
 #include "benchmark/benchmark.h"
-#include "files/tokens.h"
 #include "files/tokens_internal.h"
 
 namespace {

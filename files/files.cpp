@@ -9,7 +9,7 @@
 #include <new>
 #include <system_error>
 
-#include "files/tokens.h"
+#include "files/tokens_internal.h"
 #include "verdict/verdict.h"
 
 namespace {
@@ -75,7 +75,7 @@ void loadFlatFile(const std::string& name, Series& series) {
   if (!openSeriesFile(path, file)) return;
   fillAndJudge(series, [&] {
     reserveForFile(path, series);
-    appendTokenValues(*file.rdbuf(), series);
+    internal::appendTokenValues(*file.rdbuf(), series);
   });
 }
 
@@ -92,7 +92,7 @@ void loadFormattedFile(const std::string& name, Series& series) {
   fillAndJudge(series, [&] {
     const auto size = static_cast<std::size_t>(count);
     series.reserve(size);
-    appendTokenValues(*file.rdbuf(), series, size);
+    internal::appendTokenValues(*file.rdbuf(), series, size);
     series.resize(size, series.empty() ? 0 : series.back());
   });
 }

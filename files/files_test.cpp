@@ -85,11 +85,10 @@ TEST_F(SeriesFiles, FormattedFileFollowsItsCount) {
 }
 
 TEST_F(SeriesFiles, FormattedFileWithoutAValidCountGetsNoVerdict) {
-  Series series;
   for (const char* content : {"", "  \n", "x 1 2", "-1 5", "-", "+ 3", "2147483648 1", "1e3"}) {
     SCOPED_TRACE(content);
     write("formatted", content);
-    series = {7, 8};
+    Series series = {7, 8};
     const std::string printed = readFormatted("formatted", series);
     if (std::string(content) == "1e3") {
       // The count stops in front of the e, which is then the one element's token.

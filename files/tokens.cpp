@@ -1,5 +1,3 @@
-#include "files/tokens.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -447,11 +445,10 @@ std::size_t vectorAppendTokenValues(std::streambuf& in, Series& series, std::siz
 #endif
 }
 
-}  // namespace internal
-
 std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t limit,
                               std::size_t blockSize) {
-  return internal::vectorScannerAvailable()
-             ? internal::vectorAppendTokenValues(in, series, limit, blockSize)
-             : internal::scalarAppendTokenValues(in, series, limit, blockSize);
+  return vectorScannerAvailable() ? vectorAppendTokenValues(in, series, limit, blockSize)
+                                  : scalarAppendTokenValues(in, series, limit, blockSize);
 }
+
+}  // namespace internal

@@ -1,5 +1,3 @@
-#include "files/tokens.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
@@ -9,6 +7,7 @@
 
 #include "files/tokens_internal.h"
 #include "gtest/gtest.h"
+#include "tests/support/token_rule.h"
 
 namespace {
 
@@ -25,9 +24,9 @@ Series valuesOf(const std::string& text, std::size_t blockSize, std::size_t limi
 
 // What appendTokenValues reads from `text`, after checking that the scalar and, where this
 // processor has it, the vector scanner read the same.
-Series valuesOf(const std::string& text, std::size_t blockSize = defaultBlockSize,
+Series valuesOf(const std::string& text, std::size_t blockSize = internal::defaultBlockSize,
                 std::size_t limit = std::numeric_limits<std::size_t>::max()) {
-  Series values = valuesOf(text, blockSize, limit, appendTokenValues);
+  Series values = valuesOf(text, blockSize, limit, internal::appendTokenValues);
   EXPECT_EQ(valuesOf(text, blockSize, limit, internal::scalarAppendTokenValues), values)
       << "scalar scanner";
   if (internal::vectorScannerAvailable()) {
@@ -35,31 +34,6 @@ Series valuesOf(const std::string& text, std::size_t blockSize = defaultBlockSiz
         << "vector scanner";
   }
   return values;
-}
-
-// The token rule spelled out plainly, one byte at a time, to check the fast scanner against: only
-// the six whitespace characters separate tokens, whatever the locale takes for a space or a digit.
-Series referenceValuesOf(const std::string& text) {
-  const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  Series series;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (isSpace(text[i])) {
-      ++i;
-      continue;
-    }
-    const bool negative = text[i] == '-';
-    if (text[i] == '-' || text[i] == '+') ++i;
-    std::int64_t magnitude = 0;
-    for (; i < text.size() && isDigit(text[i]); ++i) {
-      magnitude = std::min<std::int64_t>(magnitude * 10 + (text[i] - '0'), 1LL << 31);
-    }
-    while (i < text.size() && !isSpace(text[i])) ++i;
-    const std::int64_t value = negative ? -magnitude : std::min<std::int64_t>(magnitude, INT32_MAX);
-    series.push_back(static_cast<std::int32_t>(value));
-  }
-  return series;
 }
 
 TEST(AppendTokenValues, TakesTheLeadingNumberOfEachToken) {
@@ -139,7 +113,7 @@ TEST(AppendTokenValues, SeparatesTokensByEveryKindOfWhitespace) {
 // and the real one.
 const std::initializer_list<std::size_t> blockSizes = {
     1,  2,  3,  5,  7,  8,  9,  15, 16,  17,   18,
-    19, 20, 31, 32, 33, 63, 64, 65, 100, 4096, defaultBlockSize};
+    19, 20, 31, 32, 33, 63, 64, 65, 100, 4096, internal::defaultBlockSize};
 
 TEST(AppendTokenValues, TakesEveryByteValueButWhitespaceForATokenCharacter) {
   EXPECT_EQ(valuesOf(std::string{'5', '\0', '7', ' ', '8'}), (Series{5, 8}));
@@ -230,8 +204,8 @@ TEST(AppendTokenValues, ReadsOddTokensAlikeOnBothPaths) {
 }
 
 TEST(AppendTokenValues, StopsAtTheLimit) {
-  EXPECT_EQ(valuesOf("10 20 30 40", defaultBlockSize, 3), (Series{10, 20, 30}));
-  EXPECT_EQ(valuesOf("10 20", defaultBlockSize, 0), Series{});
+  EXPECT_EQ(valuesOf("10 20 30 40", internal::defaultBlockSize, 3), (Series{10, 20, 30}));
+  EXPECT_EQ(valuesOf("10 20", internal::defaultBlockSize, 0), Series{});
   EXPECT_EQ(valuesOf("10 20", 1, 5), (Series{10, 20}));
   // Far from the end of a block too, where whole tokens are read without looking at it.
   std::string many;
@@ -240,13 +214,13 @@ TEST(AppendTokenValues, StopsAtTheLimit) {
     many += std::to_string(i) + '\n';
     if (i < 50) firstFifty.push_back(i);
   }
-  EXPECT_EQ(valuesOf(many, defaultBlockSize, 50), firstFifty);
+  EXPECT_EQ(valuesOf(many, internal::defaultBlockSize, 50), firstFifty);
 }
 
 TEST(AppendTokenValues, AppendsToWhatTheSeriesHolds) {
   std::stringbuf in("3 4");
   Series series{1, 2};
-  appendTokenValues(in, series);
+  internal::appendTokenValues(in, series);
   EXPECT_EQ(series, (Series{1, 2, 3, 4}));
 }
 

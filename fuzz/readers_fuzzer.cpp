@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -16,74 +15,23 @@
 #include <vector>
 
 #include "files/files.h"
-#include "files/tokens.h"
 #include "files/tokens_internal.h"
 #include "fuzz/harness.h"
 #include "tests/support/console.h"
+#include "tests/support/texts.h"
+#include "tests/support/token_rule.h"
 #include "verdict/verdict.h"
 
 namespace {
 
-constexpr std::string_view whitespace = " \t\n\v\f\r";
-
 // Counts this large would make the formatted reader really fill that many elements.
 constexpr std::int64_t largestCountTried = 100'000;
-
-// Magnitudes are capped here, beyond both ends of the 32-bit range, so any overflow still shows.
-constexpr std::int64_t outOfRange = std::int64_t{1} << 32;
-
-std::vector<std::string_view> tokensOf(std::string_view text) {
-  std::vector<std::string_view> tokens;
-  for (std::size_t start = text.find_first_not_of(whitespace); start != std::string_view::npos;
-       start = text.find_first_not_of(whitespace, start)) {
-    const std::size_t end = std::min(text.find_first_of(whitespace, start), text.size());
-    tokens.push_back(text.substr(start, end - start));
-    start = end;
-  }
-  return tokens;
-}
-
-struct LeadingNumber {
-  std::size_t length = 0;  // of the sign and the digits
-  bool hasDigits = false;
-  std::int64_t value = 0;
-};
-
-// The optional sign and the run of digits that `text` begins with.
-LeadingNumber leadingNumber(std::string_view text) {
-  LeadingNumber number;
-  const bool negative = text.starts_with('-');
-  if (negative || text.starts_with('+')) number.length = 1;
-  std::int64_t magnitude = 0;
-  for (; number.length < text.size() && text[number.length] >= '0' && text[number.length] <= '9';
-       ++number.length) {
-    number.hasDigits = true;
-    magnitude = std::min(magnitude * 10 + (text[number.length] - '0'), outOfRange);
-  }
-  number.value = negative ? -magnitude : magnitude;
-  return number;
-}
-
-// Out-of-range values saturate, which is what the program documents for them.
-std::int32_t tokenValue(std::string_view token) {
-  return static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(leadingNumber(token).value, std::numeric_limits<std::int32_t>::min(),
-                               std::numeric_limits<std::int32_t>::max()));
-}
-
-Series valuesOf(const std::vector<std::string_view>& tokens) {
-  Series values;
-  std::transform(tokens.begin(), tokens.end(), std::back_inserter(values), tokenValue);
-  return values;
-}
 
 std::string reportOf(const Series& series) {
   bool increasing = true;
   for (std::size_t i = 1; i < series.size(); ++i)
     increasing = increasing && series[i - 1] < series[i];
-  std::string report = increasing ? "Yes, the entire series is monotonically increasing."
-                                  : "No, the series is not monotonically increasing.";
-  report += " ( Your input was: [";
+  std::string report = (increasing ? yes : no) + "[";
   const std::size_t size = series.size();
   const bool abbreviated = size >= 12;
   for (std::size_t i = 0; i < size; ++i) {
@@ -94,17 +42,15 @@ std::string reportOf(const Series& series) {
   return report + "] )\n\n";
 }
 
-std::string loadedLine(const std::string& path) { return "\"" + path + "\" loaded.\n"; }
-
 // Whatever the series held before must not show in the result.
 const Series formerContent = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, -1, -2, -3};
 
 void checkFlatReader(std::string_view content) {
   writeFile("input/flat.txt", content);
-  const Series expected = valuesOf(tokensOf(content));
+  const Series expected = referenceValuesOf(content);
   Series series = formerContent;
   const std::string printed = printedBy([&] { loadFlatFile("flat", series); });
-  requireEqual("flat reader output", printed, loadedLine("input/flat.txt") + reportOf(expected));
+  requireEqual("flat reader output", printed, loaded("input/flat.txt") + reportOf(expected));
   if (series != expected) fail("flat reader series", reportOf(series), reportOf(expected));
 }
 
@@ -117,7 +63,7 @@ void checkFormattedReader(std::string_view content) {
   writeFile("input/formatted.txt", content);
   Series series = formerContent;
   const std::string printed = printedBy([&] { loadFormattedFile("formatted", series); });
-  std::string expectedOutput = loadedLine("input/formatted.txt");
+  std::string expectedOutput = loaded("input/formatted.txt");
   if (!validCount) {
     expectedOutput += "The file does not begin with a valid number of elements!\n\n";
     requireEqual("formatted reader output for a bad count", printed, expectedOutput);
@@ -126,7 +72,7 @@ void checkFormattedReader(std::string_view content) {
   const auto size = static_cast<std::size_t>(count.value);
   std::vector<std::string_view> tokens = tokensOf(content.substr(start + count.length));
   if (tokens.size() > size) tokens.resize(size);
-  Series expected = valuesOf(tokens);
+  Series expected = tokenValues(tokens);
   expected.resize(size, expected.empty() ? 0 : expected.back());
   requireEqual("formatted reader output", printed, expectedOutput + reportOf(expected));
   if (series != expected) fail("formatted reader series", reportOf(series), reportOf(expected));
@@ -142,7 +88,7 @@ void checkScanner(const std::string& name, Scanner scan, std::string_view conten
   std::vector<std::string_view> tokens = tokensOf(content);
   if (tokens.size() > limit) tokens.resize(limit);
   Series expected = {42, 43};
-  const Series values = valuesOf(tokens);
+  const Series values = tokenValues(tokens);
   expected.insert(expected.end(), values.begin(), values.end());
   const std::string what =
       name + " at block size " + std::to_string(blockSize) + ", limit " + std::to_string(limit);
@@ -166,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view content(reinterpret_cast<const char*>(data) + 2, size - 2);
   checkFlatReader(content);
   checkFormattedReader(content);
-  checkScanner("scanner", appendTokenValues, content, blockSize, limit);
+  checkScanner("scanner", internal::appendTokenValues, content, blockSize, limit);
   checkScanner("scalar scanner", internal::scalarAppendTokenValues, content, blockSize, limit);
   if (internal::vectorScannerAvailable()) {
     checkScanner("vector scanner", internal::vectorAppendTokenValues, content, blockSize, limit);
