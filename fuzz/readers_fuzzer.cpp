@@ -56,10 +56,10 @@ void checkFlatReader(std::string_view content) {
 
 void checkFormattedReader(std::string_view content) {
   const std::size_t start = std::min(content.find_first_not_of(whitespace), content.size());
-  const LeadingNumber count = leadingNumber(content.substr(start));
-  const bool validCount = count.hasDigits && count.value >= 0 &&
-                          count.value <= std::numeric_limits<std::int32_t>::max();
-  if (validCount && count.value > largestCountTried) return;
+  const LeadingNumber declared = leadingNumber(content.substr(start));
+  const bool validCount = declared.hasDigits && declared.value >= 0 &&
+                          declared.value <= std::numeric_limits<std::int32_t>::max();
+  if (validCount && declared.value > largestCountTried) return;
   writeFile("input/formatted.txt", content);
   Series series = formerContent;
   const std::string printed = printedBy([&] { loadFormattedFile("formatted", series); });
@@ -69,8 +69,8 @@ void checkFormattedReader(std::string_view content) {
     requireEqual("formatted reader output for a bad count", printed, expectedOutput);
     return;
   }
-  const auto size = static_cast<std::size_t>(count.value);
-  std::vector<std::string_view> tokens = tokensOf(content.substr(start + count.length));
+  const auto size = static_cast<std::size_t>(declared.value);
+  std::vector<std::string_view> tokens = tokensOf(content.substr(start + declared.length));
   if (tokens.size() > size) tokens.resize(size);
   Series expected = tokenValues(tokens);
   expected.resize(size, expected.empty() ? 0 : expected.back());
@@ -84,7 +84,7 @@ void checkScanner(const std::string& name, Scanner scan, std::string_view conten
                   std::size_t blockSize, std::size_t limit) {
   std::stringbuf in{std::string(content)};
   Series series = {42, 43};
-  const std::size_t count = scan(in, series, limit, blockSize);
+  const std::size_t scanned = scan(in, series, limit, blockSize);
   std::vector<std::string_view> tokens = tokensOf(content);
   if (tokens.size() > limit) tokens.resize(limit);
   Series expected = {42, 43};
@@ -92,7 +92,7 @@ void checkScanner(const std::string& name, Scanner scan, std::string_view conten
   expected.insert(expected.end(), values.begin(), values.end());
   const std::string what =
       name + " at block size " + std::to_string(blockSize) + ", limit " + std::to_string(limit);
-  requireEqual(what + ": count", std::to_string(count), std::to_string(tokens.size()));
+  requireEqual(what + ": count", std::to_string(scanned), std::to_string(tokens.size()));
   if (series != expected) fail(what, reportOf(series), reportOf(expected));
 }
 

@@ -52,13 +52,12 @@ inline LeadingNumber leadingNumber(std::string_view text) {
 
 // The tokens' values; out-of-range ones saturate, as the program documents.
 inline Series tokenValues(const std::vector<std::string_view>& tokens) {
-  Series values;
-  values.reserve(tokens.size());
-  for (const std::string_view token : tokens) {
-    values.push_back(static_cast<std::int32_t>(std::clamp<std::int64_t>(
+  Series values(tokens.size());
+  std::transform(tokens.begin(), tokens.end(), values.begin(), [](std::string_view token) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
         leadingNumber(token).value, std::numeric_limits<std::int32_t>::min(),
-        std::numeric_limits<std::int32_t>::max())));
-  }
+        std::numeric_limits<std::int32_t>::max()));
+  });
   return values;
 }
 
