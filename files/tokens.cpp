@@ -228,28 +228,35 @@ const char* appendPlainTokens(const char* p, const char* end, Series& series, st
 
 constexpr std::size_t cacheLine = 64;
 
-// A block on the stack, small enough for any stack, for when memory is too short for the usual.
-using FallbackBlock = std::array<char, 4096>;
+// Bytes kept in front of a block, so that the vector scanner can read the sixteen bytes that end
+// with the last digit of a token near the block's start; they hold blanks, never a token.
+constexpr std::size_t blockLead = 16;
 
-// The block to read `blockSize` bytes at a time into: in `storage`, starting on a cache line,
-// since the kernel copies a file there several times faster than 16 bytes past one, where the
-// allocator puts large blocks. Where memory is too short for it, the block is `fallback`, and
-// `blockSize` shrinks to fit: the read is slower, but a series whose storage was reserved first
-// is not lost for want of a block to read it through.
+// A block on the stack, small enough for any stack, for when memory is too short for the usual.
+using FallbackBlock = std::array<char, 4096 + blockLead>;
+
+// The block to read `blockSize` bytes at a time into, behind blockLead blanks: in `storage`,
+// starting on a cache line, since the kernel copies a file there several times faster than 16
+// bytes past one, where the allocator puts large blocks. Where memory is too short for it, the
+// block is in `fallback`, and `blockSize` shrinks to fit: the read is slower, but a series whose
+// storage was reserved first is not lost for want of a block to read it through.
 char* allocateBlock(std::size_t& blockSize, std::unique_ptr<char[]>& storage,
                     FallbackBlock& fallback) {
-  const std::size_t storageSize = blockSize + cacheLine;
+  const std::size_t storageSize = blockLead + blockSize + cacheLine;
+  char* block = nullptr;
   try {
     // Left uninitialised: every byte is read into before it is looked at, and zeroing it first
     // would touch pages that a short file never reaches.
     storage = std::make_unique_for_overwrite<char[]>(storageSize);
+    void* start = storage.get() + blockLead;
+    std::size_t space = storageSize - blockLead;
+    block = static_cast<char*>(std::align(cacheLine, blockSize, start, space));
   } catch (const std::bad_alloc&) {
-    blockSize = std::min(blockSize, fallback.size());
-    return fallback.data();
+    blockSize = std::min(blockSize, fallback.size() - blockLead);
+    block = fallback.data() + blockLead;
   }
-  void* start = storage.get();
-  std::size_t space = storageSize;
-  return static_cast<char*>(std::align(cacheLine, blockSize, start, space));
+  std::fill_n(block - blockLead, blockLead, ' ');
+  return block;
 }
 
 #if MONOTONIC_VECTOR_SCANNER
