@@ -228,142 +228,286 @@ const char* appendPlainTokens(const char* p, const char* end, Series& series, st
 
 constexpr std::size_t cacheLine = 64;
 
-// A block on the stack, small enough for any stack, for when memory is too short for the usual.
-using FallbackBlock = std::array<char, 4096>;
+// Bytes kept in front of a block, so that the vector scanner can read the sixteen bytes that end
+// with the last digit of a token near the block's start; they hold blanks, never a token.
+constexpr std::size_t blockLead = 16;
 
-// The block to read `blockSize` bytes at a time into: in `storage`, starting on a cache line,
-// since the kernel copies a file there several times faster than 16 bytes past one, where the
-// allocator puts large blocks. Where memory is too short for it, the block is `fallback`, and
-// `blockSize` shrinks to fit: the read is slower, but a series whose storage was reserved first
-// is not lost for want of a block to read it through.
+// A block on the stack, small enough for any stack, for when memory is too short for the usual.
+using FallbackBlock = std::array<char, 4096 + blockLead>;
+
+// The block to read `blockSize` bytes at a time into, behind blockLead blanks: in `storage`,
+// starting on a cache line, since the kernel copies a file there several times faster than 16
+// bytes past one, where the allocator puts large blocks. Where memory is too short for it, the
+// block is in `fallback`, and `blockSize` shrinks to fit: the read is slower, but a series whose
+// storage was reserved first is not lost for want of a block to read it through.
 char* allocateBlock(std::size_t& blockSize, std::unique_ptr<char[]>& storage,
                     FallbackBlock& fallback) {
-  const std::size_t storageSize = blockSize + cacheLine;
+  const std::size_t storageSize = blockLead + blockSize + cacheLine;
+  char* block = nullptr;
   try {
     // Left uninitialised: every byte is read into before it is looked at, and zeroing it first
     // would touch pages that a short file never reaches.
     storage = std::make_unique_for_overwrite<char[]>(storageSize);
+    void* start = storage.get() + blockLead;
+    std::size_t space = storageSize - blockLead;
+    block = static_cast<char*>(std::align(cacheLine, blockSize, start, space));
   } catch (const std::bad_alloc&) {
-    blockSize = std::min(blockSize, fallback.size());
-    return fallback.data();
+    blockSize = std::min(blockSize, fallback.size() - blockLead);
+    block = fallback.data() + blockLead;
   }
-  void* start = storage.get();
-  std::size_t space = storageSize;
-  return static_cast<char*>(std::align(cacheLine, blockSize, start, space));
+  std::fill_n(block - blockLead, blockLead, ' ');
+  return block;
 }
 
 #if MONOTONIC_VECTOR_SCANNER
 
-// What the vector scanner reads from where it stands: a window of 64 bytes, and sixteen bytes
-// from the start of the digits of a token that ends in it, which is at most the window's last
-// byte (after a sign, where the token ends with nothing more).
+// The vector scanner looks at a window of 64 bytes at a time, and converts the digits of eight
+// tokens at once, each from the sixteen bytes that end with its last digit.
 constexpr std::ptrdiff_t vectorWindow = 64;
-constexpr std::ptrdiff_t vectorReach = vectorWindow - 1 + 16;
+constexpr std::size_t batchTokens = 8;
 
-// For each count of digits from 0 to 16, the shuffle that moves that many bytes from the front of
-// a vector to its back and fills the front with zeros, so that the digits read as leading zeros.
-constexpr auto rightAligning = [] {
-  std::array<std::array<std::uint8_t, 16>, 17> shuffles{};
-  for (std::size_t count = 0; count <= 16; ++count) {
-    for (std::size_t lane = 0; lane < 16; ++lane) {
-      shuffles.at(count).at(lane) =
-          lane < 16 - count ? 0x80 : static_cast<std::uint8_t>(lane - (16 - count));
+// At most this many tokens have their digits end in a window: one a byte with whitespace after
+// each, and one that ran on into it from the window before.
+constexpr std::size_t windowTokens = vectorWindow / 2 + 1;
+
+// One bit a byte of the 64 bytes whose two halves gave `low` and `high`, the first byte's lowest.
+__attribute__((target("avx2,bmi"))) std::uint64_t windowMask(__m256i low, __m256i high) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+         (std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32);
+}
+
+// Each whitespace byte is the entry of a table indexed by its low four bits, and no other byte
+// is: a byte with its top bit set looks up 0, and the entries that are no whitespace are 0 too.
+__attribute__((target("avx2,bmi"))) __m256i spaceBytes(__m256i bytes) {
+  const __m256i table =
+      _mm256_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0, ' ', 0, 0,
+                       0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0);
+  return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, bytes), bytes);
+}
+
+// A digit is a byte whose distance above '0' is at most 9: an unsigned minimum that leaves the
+// distance as it is.
+__attribute__((target("avx2,bmi"))) __m256i digitBytes(__m256i bytes) {
+  const __m256i digit = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(digit, _mm256_set1_epi8(9)), digit);
+}
+
+// A sign counts only where a token starts; elsewhere it is one of the bytes after the digits.
+__attribute__((target("avx2,bmi"))) __m256i signBytes(__m256i bytes) {
+  return _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-')),
+                         _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('+')));
+}
+
+// The masks of the window at `p`: its whitespace, the bytes that hold no digit, and its signs.
+__attribute__((target("avx2,bmi"))) void windowMasks(const char* p, std::uint64_t& space,
+                                                     std::uint64_t& nonDigit,
+                                                     std::uint64_t& signs) {
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + vectorWindow / 2));
+  space = windowMask(spaceBytes(low), spaceBytes(high));
+  nonDigit = ~windowMask(digitBytes(low), digitBytes(high));
+  signs = windowMask(signBytes(low), signBytes(high));
+}
+
+// How many tokens the windows gather before their digits are converted, eight at a time.
+constexpr std::size_t gatheredTokens = 512;
+
+// Where the digits of each token gathered and not yet converted end, as an offset from where the
+// gathering started.
+using DigitEnds = std::array<std::uint32_t, gatheredTokens + batchTokens>;
+
+// The slots noted at once: a window of a series file, whose numbers are mostly ten or eleven
+// characters long, holds five or six.
+constexpr std::size_t notedTogether = 6;
+
+// The windows one gathering looks at, few enough for the offsets of DigitEnds.
+constexpr std::size_t gatheredWindows = std::size_t{1} << 24;
+
+// The digits of two tokens, one a 128-bit lane, from the sixteen bytes that end with each one's
+// last digit: the trailing run of digits, less '0', behind zeros. The byte in front of the run is
+// the token's sign, or whitespace in front of the token; `minus` gets, in the low 64 bits of each
+// lane, 255 for a minus sign and 0 for anything else; `lead`, in each lane's first byte, 0 where
+// all sixteen bytes are digits, which leaves the sign out of sight.
+__attribute__((target("avx2,bmi"))) __m256i tokenPair(const char* lowEnd, const char* highEnd,
+                                                      __m256i& minus, __m256i& lead) {
+  const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(highEnd - 16),
+                                            reinterpret_cast<const __m128i*>(lowEnd - 16));
+  const __m256i digits = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+  const __m256i nonDigit = _mm256_cmpeq_epi8(_mm256_max_epu8(digits, _mm256_set1_epi8(10)), digits);
+  // Each byte that is no digit or has one after it in its lane: all but the trailing digits.
+  lead = _mm256_or_si256(nonDigit, _mm256_srli_si256(nonDigit, 1));
+  lead = _mm256_or_si256(lead, _mm256_srli_si256(lead, 2));
+  lead = _mm256_or_si256(lead, _mm256_srli_si256(lead, 4));
+  lead = _mm256_or_si256(lead, _mm256_srli_si256(lead, 8));
+  const __m256i front = _mm256_andnot_si256(_mm256_srli_si256(lead, 1), lead);
+  const __m256i sign =
+      _mm256_sad_epu8(_mm256_and_si256(front, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-'))),
+                      _mm256_setzero_si256());
+  minus = _mm256_add_epi64(sign, _mm256_srli_si256(sign, 8));
+  return _mm256_andnot_si256(lead, digits);
+}
+
+// Each lane of `digits` in groups of four digits, as four 32-bit numbers.
+__attribute__((target("avx2,bmi"))) __m256i groupsOfFour(__m256i digits) {
+  const __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x010A));
+  return _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x0001'0064));
+}
+
+// The four tokens of two pairs, in the order of their 64-bit lanes (first's low lane, second's
+// low lane, first's high lane, second's high lane), each saturated to 2^31 in its low half; a
+// larger one has all ones there.
+__attribute__((target("avx2,bmi"))) __m256i pairMagnitudes(__m256i first, __m256i second) {
+  // Each 64-bit lane holds the first eight digits' number in its low half, the last eight's in
+  // its high half.
+  const __m256i eights =
+      _mm256_madd_epi16(_mm256_packus_epi32(groupsOfFour(first), groupsOfFour(second)),
+                        _mm256_set1_epi32(0x0001'2710));
+  const __m256i value = _mm256_add_epi64(_mm256_mul_epu32(eights, _mm256_set1_epi64x(100'000'000)),
+                                         _mm256_srli_epi64(eights, 32));
+  const __m256i tooLarge = _mm256_cmpgt_epi64(value, _mm256_set1_epi64x(saturated));
+  return _mm256_or_si256(value, tooLarge);
+}
+
+// The low halves of the 64-bit lanes of `even`, then of `odd`, in turn.
+__attribute__((target("avx2,bmi"))) __m256i interleaved(__m256i even, __m256i odd) {
+  return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0b1010'1010);
+}
+
+// Converts the eight tokens gathered from `first` on, read from `base` on, into their values at
+// `values`. Returns false, and converts nothing, when one of them has sixteen digits or more.
+__attribute__((target("avx2,bmi"))) bool convertBatch(const char* base, const DigitEnds& ends,
+                                                      std::size_t first, std::int32_t* values) {
+  const std::uint32_t* const end = ends.data() + first;
+  __m256i minus04;
+  __m256i minus26;
+  __m256i minus15;
+  __m256i minus37;
+  __m256i lead04;
+  __m256i lead26;
+  __m256i lead15;
+  __m256i lead37;
+  // Paired so that the tokens come out of the two registers of magnitudes in turn.
+  const __m256i t04 = tokenPair(base + end[0], base + end[4], minus04, lead04);
+  const __m256i t26 = tokenPair(base + end[2], base + end[6], minus26, lead26);
+  const __m256i t15 = tokenPair(base + end[1], base + end[5], minus15, lead15);
+  const __m256i t37 = tokenPair(base + end[3], base + end[7], minus37, lead37);
+  const __m256i leads =
+      _mm256_and_si256(_mm256_and_si256(lead04, lead26), _mm256_and_si256(lead15, lead37));
+  constexpr std::uint32_t firstBytes = 0x0001'0001;
+  if ((static_cast<std::uint32_t>(_mm256_movemask_epi8(leads)) & firstBytes) != firstBytes) {
+    return false;
+  }
+  __m256i magnitude = interleaved(pairMagnitudes(t04, t26), pairMagnitudes(t15, t37));
+  const __m256i negative = _mm256_cmpgt_epi32(
+      interleaved(_mm256_unpacklo_epi64(minus04, minus26), _mm256_unpacklo_epi64(minus15, minus37)),
+      _mm256_setzero_si256());
+  // A positive value stops at 2^31 - 1, a negative one at 2^31, which negates to INT32_MIN.
+  magnitude = _mm256_min_epu32(magnitude, _mm256_sub_epi32(_mm256_set1_epi32(INT32_MAX), negative));
+  const __m256i value = _mm256_sub_epi32(_mm256_xor_si256(magnitude, negative), negative);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(values), value);
+  return true;
+}
+
+// Notes where the digits of the `count` tokens that end before the bits of `digitStops` end, for
+// the window at `offset` from the gathering's start, in slots from `found` on, eight at a time
+// whatever the count: a slot past the tokens takes the window's end, and the next window or the
+// last batch overwrites it.
+__attribute__((target("avx2,bmi"))) void noteTokens(std::uint32_t offset, std::uint64_t digitStops,
+                                                    std::size_t found, std::size_t count,
+                                                    DigitEnds& ends) {
+  for (std::size_t slot = found; slot < found + count; slot += notedTogether) {
+#pragma GCC unroll 6
+    for (std::size_t i = slot; i != slot + notedTogether; ++i) {
+      // The instruction itself, which gives 64 for no bit as any other count: the compiler
+      // would branch on the end of the bits, and the branch would miss once a window.
+      ends[i] = offset + static_cast<std::uint32_t>(_tzcnt_u64(digitStops));
+      digitStops &= digitStops - 1;
     }
   }
-  return shuffles;
-}();
-
-// Two masks of the 32 bytes at `p`, one bit a byte, the first byte's lowest: which bytes are
-// whitespace in the low half of the result, which hold no digit in the high half.
-__attribute__((target("avx2"))) std::uint64_t halfWindowMasks(const char* p) {
-  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  // A byte from '\t' to '\r' is one whose distance above '\t' is at most 4, and a digit one whose
-  // distance above '0' is at most 9: each an unsigned minimum that leaves the distance as it is.
-  const __m256i control = _mm256_sub_epi8(bytes, _mm256_set1_epi8('\t'));
-  const __m256i space =
-      _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')),
-                      _mm256_cmpeq_epi8(_mm256_min_epu8(control, _mm256_set1_epi8(4)), control));
-  const __m256i digit = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
-  const __m256i isDigit = _mm256_cmpeq_epi8(_mm256_min_epu8(digit, _mm256_set1_epi8(9)), digit);
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(space)) |
-         (std::uint64_t{static_cast<std::uint32_t>(~_mm256_movemask_epi8(isDigit))} << 32);
 }
 
-// The number spelled by the `count` digits at `p`, for a count from 0 to 16; p has sixteen bytes.
-__attribute__((target("avx2"))) std::uint64_t digitsValue(const char* p, std::size_t count) {
-  __m128i digits =
-      _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
-  digits = _mm_shuffle_epi8(
-      digits, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rightAligning.at(count).data())));
-  // Pairs of digits, then groups of four, then of eight, each the higher part times its weight
-  // plus the lower.
-  const __m128i pairs = _mm_maddubs_epi16(digits, _mm_set1_epi16(0x010A));
-  const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x0001'0064));
-  const __m128i eights =
-      _mm_madd_epi16(_mm_packus_epi32(fours, fours), _mm_set1_epi32(0x0001'2710));
-  const auto high = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
-  const auto low = static_cast<std::uint32_t>(_mm_extract_epi32(eights, 1));
-  return std::uint64_t{high} * powersOfTen[8] + low;
+using GatheredValues = std::array<std::int32_t, gatheredTokens + batchTokens>;
+
+// Where the token whose digits end at `digitsEnd` starts, for a token that starts at `base` or
+// after it.
+constexpr const char* tokenStart(const char* base, const char* digitsEnd) {
+  const char* start = digitsEnd;
+  while (start != base && isDigit(start[-1])) --start;
+  if (start != base && (start[-1] == '-' || start[-1] == '+')) --start;
+  return start;
 }
 
-// At most this many tokens end in a window: one a byte and whitespace after each.
-constexpr std::size_t windowTokens = vectorWindow / 2;
-
-// Reads the tokens of 64-byte windows from `p` on into `values` from `held` on, counting them in
-// `held`, until `wanted` are held, a window could fill more than `capacity`, or a token is left
-// to the careful path: one of more than sixteen digits, one as long as the window, and any in the
-// last vectorReach bytes of the block. Returns where it stopped, at whitespace or a token.
-__attribute__((target("avx2"))) const char* readWindows(const char* p, const char* end,
-                                                        std::int32_t* values, std::size_t& held,
-                                                        std::size_t wanted, std::size_t capacity) {
-  while (held != wanted && held + windowTokens <= capacity && end - p >= vectorReach) {
-    const std::uint64_t low = halfWindowMasks(p);
-    const std::uint64_t high = halfWindowMasks(p + vectorWindow / 2);
-    const std::uint64_t space = (low & 0xFFFF'FFFF) | (high << 32);
-    const std::uint64_t nonDigit = (low >> 32) | (high & 0xFFFF'FFFF'0000'0000);
-    // `p` stands at whitespace or at the start of a token, never inside one.
-    std::uint64_t starts = ~space & ((space << 1) | 1);
-    std::ptrdiff_t next = vectorWindow;
-    while (starts != 0) {
-      const auto start = static_cast<std::size_t>(std::countr_zero(starts));
-      const std::uint64_t spaceFromStart = space >> start;
-      if (spaceFromStart == 0) {
-        // The token runs on past the window: the next window starts with it.
-        next = static_cast<std::ptrdiff_t>(start);
-        break;
-      }
-      const bool negative = p[start] == '-';
-      const std::size_t digitsStart = start + ((negative || p[start] == '+') ? 1 : 0);
-      const auto digitCount = static_cast<std::size_t>(std::countr_zero(nonDigit >> digitsStart));
-      if (digitCount > 16) return p + start;
-      values[held] =
-          tokenValue(negative, std::min(digitsValue(p + digitsStart, digitCount), saturated));
-      if (++held == wanted)
-        return p + start + static_cast<std::size_t>(std::countr_zero(spaceFromStart));
-      starts &= starts - 1;
+// Reads the tokens of 64-byte windows from `p` on into `values`, counting them in `found`, until
+// `wanted` are found, the values could fill, or the block has no window left. A window carries
+// into the next whether it ends in whitespace, after a sign or inside a run of digits, so that the
+// windows follow each other whatever their tokens. Where the last window ends inside a token, the
+// token is left to the next gathering or the careful path, and so are a token of sixteen digits
+// or more and those after it. Returns where it stopped, at whitespace or a token.
+__attribute__((target("avx2,bmi"))) const char* readWindows(const char* p, const char* end,
+                                                            GatheredValues& values,
+                                                            std::size_t& found,
+                                                            std::size_t wanted) {
+  const char* const base = p;
+  const char* lastStart = p;
+  DigitEnds ends;
+  found = 0;
+  // `p` stands at whitespace or at the start of a token, never inside one.
+  std::uint64_t afterSpace = 1;
+  unsigned char inRun = 0;
+  for (auto windows = std::min(static_cast<std::size_t>((end - p) / vectorWindow), gatheredWindows);
+       windows != 0 && found < wanted && found + windowTokens <= gatheredTokens; --windows) {
+    std::uint64_t space = 0;
+    std::uint64_t nonDigit = 0;
+    std::uint64_t signs = 0;
+    windowMasks(p, space, nonDigit, signs);
+    const std::uint64_t starts = ~space & ((space << 1) | afterSpace);
+    // The carry from the start of each token runs through its sign and digits to the first byte
+    // after them.
+    const std::uint64_t run = ~nonDigit | (starts & signs);
+    unsigned long long sum = 0;
+    inRun = _addcarry_u64(inRun, starts, run, &sum);
+    const std::uint64_t digitStops = sum & ~run;
+    afterSpace = space >> 63;
+    const auto count = static_cast<std::size_t>(std::popcount(digitStops));
+    noteTokens(static_cast<std::uint32_t>(p - base), digitStops, found, count, ends);
+    found += count;
+    if (starts != 0) lastStart = p + (63 - std::countl_zero(starts));
+    p += vectorWindow;
+  }
+  if (afterSpace == 0) {
+    // Tokens end before the token that the last window ends in, whose digits may have ended too.
+    if (found != 0 && base + ends[found - 1] >= lastStart) --found;
+    p = lastStart;
+  }
+  found = std::min(found, wanted);
+  if (found == 0) return p;
+  // The last batch is converted whole, its slots past the tokens with the last token again.
+  std::fill_n(ends.begin() + static_cast<std::ptrdiff_t>(found), batchTokens, ends[found - 1]);
+  for (std::size_t first = 0; first < found; first += batchTokens) {
+    if (!convertBatch(base, ends, first, values.data() + first)) {
+      found = first;
+      return tokenStart(base, base + ends[first]);
     }
-    // A token as long as the window is left to the careful path.
-    if (next == 0) return p;
-    p += next;
   }
   return p;
 }
 
-// appendPlainTokens with AVX2: finds the tokens of a window by its whitespace mask and reads the
+// appendPlainTokens with AVX2 and BMI: finds the tokens of a window by its masks and reads the
 // leading number of each, whatever follows its digits. The values are gathered in batches and
 // appended a batch at a time, which keeps the series' end out of the loop.
-__attribute__((target("avx2"))) const char* appendTokensByWindow(const char* p, const char* end,
-                                                                 Series& series, std::size_t& count,
-                                                                 std::size_t limit) {
-  constexpr std::size_t batch = 512;
-  std::array<std::int32_t, batch> values;
+__attribute__((target("avx2,bmi"))) const char* appendTokensByWindow(const char* p, const char* end,
+                                                                     Series& series,
+                                                                     std::size_t& count,
+                                                                     std::size_t limit) {
+  GatheredValues values;
   for (;;) {
-    std::size_t held = 0;
-    const char* const stop = readWindows(p, end, values.data(), held, limit - count, batch);
-    series.insert(series.end(), values.begin(), values.begin() + static_cast<std::ptrdiff_t>(held));
-    count += held;
-    // Only a full batch leaves more to read.
-    if (held + windowTokens <= batch) return stop;
+    std::size_t found = 0;
+    const char* const stop = readWindows(p, end, values, found, limit - count);
+    series.insert(series.end(), values.begin(),
+                  values.begin() + static_cast<std::ptrdiff_t>(found));
+    count += found;
+    // Only a full gathering leaves more to read.
+    if (found + windowTokens <= gatheredTokens) return stop;
     p = stop;
   }
 }
@@ -424,7 +568,7 @@ namespace internal {
 
 bool vectorScannerAvailable() {
 #if MONOTONIC_VECTOR_SCANNER
-  static const bool available = static_cast<bool>(__builtin_cpu_supports("avx2"));
+  static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
   return available;
 #else
   return false;

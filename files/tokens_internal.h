@@ -11,8 +11,8 @@
 
 #include "verdict/series.h"
 
-// The vector scanner is written for x86-64 with the compilers' AVX2 intrinsics; every other
-// processor, and an x86-64 one without AVX2, reads with the scalar scanner alone.
+// The vector scanner is written for x86-64 with the compilers' AVX2 and BMI intrinsics; every
+// other processor, and an x86-64 one without them, reads with the scalar scanner alone.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define MONOTONIC_VECTOR_SCANNER 1
 #else
@@ -40,8 +40,9 @@ bool vectorScannerAvailable();
 std::size_t scalarAppendTokenValues(std::streambuf& in, Series& series, std::size_t limit,
                                     std::size_t blockSize);
 
-// appendTokenValues with AVX2, for a processor where vectorScannerAvailable() holds (on any other
-// x86-64 one it would stop at the first AVX2 instruction); other processors get the scalar one.
+// appendTokenValues with AVX2 and BMI, for a processor where vectorScannerAvailable() holds (on
+// any other x86-64 one it would stop at the first such instruction); other processors get the
+// scalar one.
 std::size_t vectorAppendTokenValues(std::streambuf& in, Series& series, std::size_t limit,
                                     std::size_t blockSize);
 

@@ -203,6 +203,55 @@ TEST(AppendTokenValues, ReadsOddTokensAlikeOnBothPaths) {
   }
 }
 
+TEST(AppendTokenValues, ReadsPlainTokensWhereverTheyFallInTheVectorScannersWindows) {
+  std::string text;
+  // Every length of digits to beyond a vector's sixteen, with each sign, so that the tokens fall at
+  // every offset of a 64-byte window and of a batch of eight, and some cross a window's end at
+  // their sign or inside their digits.
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t digits = 1; digits <= 18; ++digits) {
+      for (const char* sign : {"", "-", "+"}) {
+        text += sign;
+        for (std::size_t i = 0; i < digits; ++i) text += static_cast<char>('0' + (digits + i) % 10);
+        text += " \n\t"[(digits + static_cast<std::size_t>(round)) % 3];
+      }
+    }
+  }
+  // The most tokens a window can end: one whose digits ran on from the window before, then 32 of
+  // one byte; shifted through every alignment.
+  for (std::size_t shift = 0; shift < 64; ++shift) {
+    text.append(shift, ' ').append("-98765");
+    for (int i = 0; i < 32; ++i) text.append(i % 2 == 0 ? " x" : " 7");
+    text += '\n';
+  }
+  const Series expected = referenceValuesOf(text);
+  for (const std::size_t blockSize : blockSizes) {
+    SCOPED_TRACE(blockSize);
+    EXPECT_EQ(valuesOf(text, blockSize), expected);
+  }
+  // Limits that fall inside a batch of eight and around a gathering of 512.
+  for (const std::size_t limit : {1U, 7U, 8U, 9U, 15U, 511U, 512U, 513U, 1000U}) {
+    SCOPED_TRACE(limit);
+    EXPECT_EQ(valuesOf(text, internal::defaultBlockSize, limit),
+              Series(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(limit)));
+  }
+}
+
+TEST(AppendTokenValues, ReadsTokensThatStartABlock) {
+  // The vector scanner reads the sixteen bytes that end with a token's last digit, which for a
+  // token at the start of a block begin before the block.
+  for (const std::size_t blockSize : {64U, 65U, 100U, 4096U}) {
+    SCOPED_TRACE(blockSize);
+    std::string text(blockSize, ' ');
+    for (int i = 0; i < 20; ++i) text += std::to_string(-7 * i) + ' ' + std::to_string(i) + ' ';
+    EXPECT_EQ(valuesOf(text, blockSize), referenceValuesOf(text));
+    // A block of digits before it must not show through as digits of the token.
+    std::string afterDigits(blockSize - 1, '5');
+    afterDigits.append(" ").append(text.substr(blockSize));
+    EXPECT_EQ(valuesOf(afterDigits, blockSize), referenceValuesOf(afterDigits));
+  }
+}
+
 TEST(AppendTokenValues, StopsAtTheLimit) {
   EXPECT_EQ(valuesOf("10 20 30 40", internal::defaultBlockSize, 3), (Series{10, 20, 30}));
   EXPECT_EQ(valuesOf("10 20", internal::defaultBlockSize, 0), Series{});
