@@ -266,6 +266,10 @@ char* allocateBlock(std::size_t& blockSize, std::unique_ptr<char[]>& storage,
 constexpr std::ptrdiff_t vectorWindow = 64;
 constexpr std::size_t batchTokens = 8;
 
+// Those sixteen bytes, which for a token near the start of a block begin in the blanks in front.
+constexpr std::size_t tokenBytes = sizeof(__m128i);
+static_assert(blockLead >= tokenBytes);
+
 // At most this many tokens have their digits end in a window: one a byte with whitespace after
 // each, and one that ran on into it from the window before.
 constexpr std::size_t windowTokens = vectorWindow / 2 + 1;
@@ -330,8 +334,8 @@ constexpr std::size_t gatheredWindows = std::size_t{1} << 24;
 // all sixteen bytes are digits, which leaves the sign out of sight.
 __attribute__((target("avx2,bmi"))) __m256i tokenPair(const char* lowEnd, const char* highEnd,
                                                       __m256i& minus, __m256i& lead) {
-  const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(highEnd - 16),
-                                            reinterpret_cast<const __m128i*>(lowEnd - 16));
+  const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(highEnd - tokenBytes),
+                                            reinterpret_cast<const __m128i*>(lowEnd - tokenBytes));
   const __m256i digits = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
   const __m256i nonDigit = _mm256_cmpeq_epi8(_mm256_max_epu8(digits, _mm256_set1_epi8(10)), digits);
   // Each byte that is no digit or has one after it in its lane: all but the trailing digits.
