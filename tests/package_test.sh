@@ -10,19 +10,9 @@ build=$2
 builtData=$3
 version=$4
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-
-fail() {
-  echo "package_test: $*" >&2
-  exit 1
-}
-
-if ! "$cpack" -G DEB -B "$scratch/package" --config "$build/CPackConfig.cmake" \
-  >"$scratch/cpack.log" 2>&1; then
-  cat "$scratch/cpack.log" >&2
-  fail "cpack failed"
-fi
+# shellcheck source=support/package.sh
+source "$(dirname "$0")/support/package.sh"
+buildPackage "$cpack" DEB "$build"
 packages=("$scratch"/package/monotonic_*.deb)
 [ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] || fail "expected one monotonic_*.deb"
 package=${packages[0]}

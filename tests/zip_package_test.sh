@@ -10,19 +10,9 @@ build=$2
 builtData=$3
 shift 3
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-
-fail() {
-  echo "zip_package_test: $*" >&2
-  exit 1
-}
-
-if ! "$cpack" -G ZIP -B "$scratch/package" --config "$build/CPackConfig.cmake" \
-  >"$scratch/cpack.log" 2>&1; then
-  cat "$scratch/cpack.log" >&2
-  fail "cpack failed"
-fi
+# shellcheck source=support/package.sh
+source "$(dirname "$0")/support/package.sh"
+buildPackage "$cpack" ZIP "$build"
 packages=("$scratch"/package/monotonic-*-windows-x86_64.zip)
 [ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] || fail "expected one monotonic-*.zip"
 unzip -q "${packages[0]}" -d "$scratch/root"
