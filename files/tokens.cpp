@@ -313,8 +313,10 @@ __attribute__((target("avx2,bmi"))) void windowMasks(const char* p, std::uint64_
   signs = windowMask(signBytes(low), signBytes(high));
 }
 
-// How many tokens the windows gather before their digits are converted, eight at a time.
-constexpr std::size_t gatheredTokens = 512;
+// How many tokens the windows gather before their digits are converted, eight at a time: few
+// enough that the bytes they are converted from and the offsets noted for them are still in the
+// nearest cache.
+constexpr std::size_t gatheredTokens = 256;
 
 // For each token gathered and not yet converted, an offset from where the gathering started:
 // where its digits end, or where they start.
