@@ -313,11 +313,13 @@ __attribute__((target("avx2,bmi"))) void windowMasks(const char* p, std::uint64_
   signs = windowMask(signBytes(low), signBytes(high));
 }
 
-// How many tokens the windows gather before their digits are converted, eight at a time.
-constexpr std::size_t gatheredTokens = 512;
+// How many tokens the windows gather before their digits are converted, eight at a time: few
+// enough that the bytes they are converted from and the offsets noted for them are still in the
+// nearest cache.
+constexpr std::size_t gatheredTokens = 256;
 
-// Where the digits of each token gathered and not yet converted end, as an offset from where the
-// gathering started.
+// For each token gathered and not yet converted, an offset from where the gathering started:
+// where its digits end, or where they start.
 using DigitEnds = std::array<std::uint32_t, gatheredTokens + batchTokens>;
 
 // The slots noted at once: a window of a series file, whose numbers are mostly ten or eleven
@@ -328,27 +330,27 @@ constexpr std::size_t notedTogether = 6;
 constexpr std::size_t gatheredWindows = std::size_t{1} << 24;
 
 // The digits of two tokens, one a 128-bit lane, from the sixteen bytes that end with each one's
-// last digit: the trailing run of digits, less '0', behind zeros. The byte in front of the run is
-// the token's sign, or whitespace in front of the token; `minus` gets, in the low 64 bits of each
-// lane, 255 for a minus sign and 0 for anything else; `lead`, in each lane's first byte, 0 where
-// all sixteen bytes are digits, which leaves the sign out of sight.
+// last digit: the trailing `counts` digits, less '0', behind zeros. Each lane of `counts` holds
+// its token's number of digits, below sixteen, in every byte. The byte in front of the digits is
+// the token's sign, or whitespace in front of the token; `front` gets it in every byte of the lane.
 __attribute__((target("avx2,bmi"))) __m256i tokenPair(const char* lowEnd, const char* highEnd,
-                                                      __m256i& minus, __m256i& lead) {
+                                                      __m256i counts, __m256i& front) {
   const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(highEnd - tokenBytes),
                                             reinterpret_cast<const __m128i*>(lowEnd - tokenBytes));
-  const __m256i digits = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
-  const __m256i nonDigit = _mm256_cmpeq_epi8(_mm256_max_epu8(digits, _mm256_set1_epi8(10)), digits);
-  // Each byte that is no digit or has one after it in its lane: all but the trailing digits.
-  lead = _mm256_or_si256(nonDigit, _mm256_srli_si256(nonDigit, 1));
-  lead = _mm256_or_si256(lead, _mm256_srli_si256(lead, 2));
-  lead = _mm256_or_si256(lead, _mm256_srli_si256(lead, 4));
-  lead = _mm256_or_si256(lead, _mm256_srli_si256(lead, 8));
-  const __m256i front = _mm256_andnot_si256(_mm256_srli_si256(lead, 1), lead);
-  const __m256i sign =
-      _mm256_sad_epu8(_mm256_and_si256(front, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-'))),
-                      _mm256_setzero_si256());
-  minus = _mm256_add_epi64(sign, _mm256_srli_si256(sign, 8));
-  return _mm256_andnot_si256(lead, digits);
+  // A byte is one of the last `count` of its lane when the count is larger than the number of
+  // bytes after it, and the one in front has exactly `count` after it.
+  const __m256i bytesAfter = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,
+                                              15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  front = _mm256_shuffle_epi8(bytes, _mm256_xor_si256(counts, _mm256_set1_epi8(15)));
+  return _mm256_and_si256(_mm256_sub_epi8(bytes, _mm256_set1_epi8('0')),
+                          _mm256_cmpgt_epi8(counts, bytesAfter));
+}
+
+// The count of the token in 32-bit lane `token` and that of the one four lanes on, in every byte
+// of the low and the high lane.
+template <int token>
+__attribute__((target("avx2,bmi"))) __m256i pairCounts(__m256i counts) {
+  return _mm256_shuffle_epi8(counts, _mm256_set1_epi8(4 * token));
 }
 
 // Each lane of `digits` in groups of four digits, as four 32-bit numbers.
@@ -380,31 +382,28 @@ __attribute__((target("avx2,bmi"))) __m256i interleaved(__m256i even, __m256i od
 // Converts the eight tokens gathered from `first` on, read from `base` on, into their values at
 // `values`. Returns false, and converts nothing, when one of them has sixteen digits or more.
 __attribute__((target("avx2,bmi"))) bool convertBatch(const char* base, const DigitEnds& ends,
-                                                      std::size_t first, std::int32_t* values) {
+                                                      const DigitEnds& starts, std::size_t first,
+                                                      std::int32_t* values) {
   const std::uint32_t* const end = ends.data() + first;
-  __m256i minus04;
-  __m256i minus26;
-  __m256i minus15;
-  __m256i minus37;
-  __m256i lead04;
-  __m256i lead26;
-  __m256i lead15;
-  __m256i lead37;
+  const __m256i counts =
+      _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(end)),
+                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(starts.data() + first)));
+  if (_mm256_testz_si256(counts, _mm256_set1_epi32(~15)) == 0) return false;
+  __m256i front04;
+  __m256i front26;
+  __m256i front15;
+  __m256i front37;
   // Paired so that the tokens come out of the two registers of magnitudes in turn.
-  const __m256i t04 = tokenPair(base + end[0], base + end[4], minus04, lead04);
-  const __m256i t26 = tokenPair(base + end[2], base + end[6], minus26, lead26);
-  const __m256i t15 = tokenPair(base + end[1], base + end[5], minus15, lead15);
-  const __m256i t37 = tokenPair(base + end[3], base + end[7], minus37, lead37);
-  const __m256i leads =
-      _mm256_and_si256(_mm256_and_si256(lead04, lead26), _mm256_and_si256(lead15, lead37));
-  constexpr std::uint32_t firstBytes = 0x0001'0001;
-  if ((static_cast<std::uint32_t>(_mm256_movemask_epi8(leads)) & firstBytes) != firstBytes) {
-    return false;
-  }
+  const __m256i t04 = tokenPair(base + end[0], base + end[4], pairCounts<0>(counts), front04);
+  const __m256i t26 = tokenPair(base + end[2], base + end[6], pairCounts<2>(counts), front26);
+  const __m256i t15 = tokenPair(base + end[1], base + end[5], pairCounts<1>(counts), front15);
+  const __m256i t37 = tokenPair(base + end[3], base + end[7], pairCounts<3>(counts), front37);
   __m256i magnitude = interleaved(pairMagnitudes(t04, t26), pairMagnitudes(t15, t37));
-  const __m256i negative = _mm256_cmpgt_epi32(
-      interleaved(_mm256_unpacklo_epi64(minus04, minus26), _mm256_unpacklo_epi64(minus15, minus37)),
-      _mm256_setzero_si256());
+  // Each pair's lanes give the 32-bit lanes of its two tokens.
+  const __m256i fronts =
+      _mm256_blend_epi32(_mm256_blend_epi32(front04, front15, 0b0010'0010),
+                         _mm256_blend_epi32(front26, front37, 0b1000'1000), 0b1100'1100);
+  const __m256i negative = _mm256_cmpeq_epi32(fronts, _mm256_set1_epi8('-'));
   // A positive value stops at 2^31 - 1, a negative one at 2^31, which negates to INT32_MIN.
   magnitude = _mm256_min_epu32(magnitude, _mm256_sub_epi32(_mm256_set1_epi32(INT32_MAX), negative));
   const __m256i value = _mm256_sub_epi32(_mm256_xor_si256(magnitude, negative), negative);
@@ -412,10 +411,10 @@ __attribute__((target("avx2,bmi"))) bool convertBatch(const char* base, const Di
   return true;
 }
 
-// Notes where the digits of the `count` tokens that end before the bits of `digitStops` end, for
-// the window at `offset` from the gathering's start, in slots from `found` on, eight at a time
-// whatever the count: a slot past the tokens takes the window's end, and the next window or the
-// last batch overwrites it.
+// Notes where the `count` bits of `digitStops` stand, the ends or the starts of tokens' digits,
+// for the window at `offset` from the gathering's start, in slots from `found` on,
+// notedTogether at a time whatever the count: a slot past the tokens takes the window's end, and
+// the next window or the last batch overwrites it.
 __attribute__((target("avx2,bmi"))) void noteTokens(std::uint32_t offset, std::uint64_t digitStops,
                                                     std::size_t found, std::size_t count,
                                                     DigitEnds& ends) {
@@ -454,28 +453,41 @@ __attribute__((target("avx2,bmi"))) const char* readWindows(const char* p, const
   const char* const base = p;
   const char* lastStart = p;
   DigitEnds ends;
+  // Where the digits of the same tokens start, which tells how many there are. A token whose
+  // digits have started but not ended yet is noted here alone.
+  DigitEnds starts;
   found = 0;
+  std::size_t started = 0;
   // `p` stands at whitespace or at the start of a token, never inside one.
   std::uint64_t afterSpace = 1;
   unsigned char inRun = 0;
+  // A sign that ends a window has the token's digits start in the next.
+  std::uint64_t signAtEnd = 0;
   for (auto windows = std::min(static_cast<std::size_t>((end - p) / vectorWindow), gatheredWindows);
        windows != 0 && found < wanted && found + windowTokens <= gatheredTokens; --windows) {
     std::uint64_t space = 0;
     std::uint64_t nonDigit = 0;
     std::uint64_t signs = 0;
     windowMasks(p, space, nonDigit, signs);
-    const std::uint64_t starts = ~space & ((space << 1) | afterSpace);
+    const std::uint64_t tokenStarts = ~space & ((space << 1) | afterSpace);
+    const std::uint64_t signStarts = tokenStarts & signs;
+    // Each token's digits start where it does or just after its sign, even where none follow.
+    const std::uint64_t digitStarts = (tokenStarts & ~signs) | (signStarts << 1) | signAtEnd;
+    signAtEnd = signStarts >> 63;
+    const auto startCount = static_cast<std::size_t>(std::popcount(digitStarts));
+    noteTokens(static_cast<std::uint32_t>(p - base), digitStarts, started, startCount, starts);
+    started += startCount;
     // The carry from the start of each token runs through its sign and digits to the first byte
     // after them.
-    const std::uint64_t run = ~nonDigit | (starts & signs);
+    const std::uint64_t run = ~nonDigit | signStarts;
     unsigned long long sum = 0;
-    inRun = _addcarry_u64(inRun, starts, run, &sum);
+    inRun = _addcarry_u64(inRun, tokenStarts, run, &sum);
     const std::uint64_t digitStops = sum & ~run;
     afterSpace = space >> 63;
     const auto count = static_cast<std::size_t>(std::popcount(digitStops));
     noteTokens(static_cast<std::uint32_t>(p - base), digitStops, found, count, ends);
     found += count;
-    if (starts != 0) lastStart = p + (63 - std::countl_zero(starts));
+    if (tokenStarts != 0) lastStart = p + (63 - std::countl_zero(tokenStarts));
     p += vectorWindow;
   }
   if (afterSpace == 0) {
@@ -487,8 +499,9 @@ __attribute__((target("avx2,bmi"))) const char* readWindows(const char* p, const
   if (found == 0) return p;
   // The last batch is converted whole, its slots past the tokens with the last token again.
   std::fill_n(ends.begin() + static_cast<std::ptrdiff_t>(found), batchTokens, ends[found - 1]);
+  std::fill_n(starts.begin() + static_cast<std::ptrdiff_t>(found), batchTokens, starts[found - 1]);
   for (std::size_t first = 0; first < found; first += batchTokens) {
-    if (!convertBatch(base, ends, first, values.data() + first)) {
+    if (!convertBatch(base, ends, starts, first, values.data() + first)) {
       found = first;
       return tokenStart(base, base + ends[first]);
     }

@@ -229,8 +229,8 @@ TEST(AppendTokenValues, ReadsPlainTokensWhereverTheyFallInTheVectorScannersWindo
     SCOPED_TRACE(blockSize);
     EXPECT_EQ(valuesOf(text, blockSize), expected);
   }
-  // Limits that fall inside a batch of eight and around a gathering of 512.
-  for (const std::size_t limit : {1U, 7U, 8U, 9U, 15U, 511U, 512U, 513U, 1000U}) {
+  // Limits that fall inside a batch of eight and around one and two full gatherings.
+  for (const std::size_t limit : {1U, 7U, 8U, 9U, 15U, 255U, 256U, 257U, 511U, 512U, 513U, 1000U}) {
     SCOPED_TRACE(limit);
     EXPECT_EQ(valuesOf(text, internal::defaultBlockSize, limit),
               Series(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(limit)));
