@@ -320,13 +320,13 @@ constexpr std::size_t gatheredTokens = 256;
 
 // For each token gathered and not yet converted, an offset from where the gathering started:
 // where its digits end, or where they start.
-using DigitEnds = std::array<std::uint32_t, gatheredTokens + batchTokens>;
+using DigitOffsets = std::array<std::uint32_t, gatheredTokens + batchTokens>;
 
 // The slots noted at once: a window of a series file, whose numbers are mostly ten or eleven
 // characters long, holds five or six.
 constexpr std::size_t notedTogether = 6;
 
-// The windows one gathering looks at, few enough for the offsets of DigitEnds.
+// The windows one gathering looks at, few enough for its 32-bit offsets.
 constexpr std::size_t gatheredWindows = std::size_t{1} << 24;
 
 // The digits of two tokens, one a 128-bit lane, from the sixteen bytes that end with each one's
@@ -381,8 +381,8 @@ __attribute__((target("avx2,bmi"))) __m256i interleaved(__m256i even, __m256i od
 
 // Converts the eight tokens gathered from `first` on, read from `base` on, into their values at
 // `values`. Returns false, and converts nothing, when one of them has sixteen digits or more.
-__attribute__((target("avx2,bmi"))) bool convertBatch(const char* base, const DigitEnds& ends,
-                                                      const DigitEnds& starts, std::size_t first,
+__attribute__((target("avx2,bmi"))) bool convertBatch(const char* base, const DigitOffsets& ends,
+                                                      const DigitOffsets& starts, std::size_t first,
                                                       std::int32_t* values) {
   const std::uint32_t* const end = ends.data() + first;
   const __m256i counts =
@@ -411,20 +411,20 @@ __attribute__((target("avx2,bmi"))) bool convertBatch(const char* base, const Di
   return true;
 }
 
-// Notes where the `count` bits of `digitStops` stand, the ends or the starts of tokens' digits,
+// Notes where the `count` bits of `marks` stand, the ends or the starts of tokens' digits,
 // for the window at `offset` from the gathering's start, in slots from `found` on,
 // notedTogether at a time whatever the count: a slot past the tokens takes the window's end, and
 // the next window or the last batch overwrites it.
-__attribute__((target("avx2,bmi"))) void noteTokens(std::uint32_t offset, std::uint64_t digitStops,
+__attribute__((target("avx2,bmi"))) void noteTokens(std::uint32_t offset, std::uint64_t marks,
                                                     std::size_t found, std::size_t count,
-                                                    DigitEnds& ends) {
+                                                    DigitOffsets& offsets) {
   for (std::size_t slot = found; slot < found + count; slot += notedTogether) {
 #pragma GCC unroll 6
     for (std::size_t i = slot; i != slot + notedTogether; ++i) {
       // The instruction itself, which gives 64 for no bit as any other count: the compiler
       // would branch on the end of the bits, and the branch would miss once a window.
-      ends[i] = offset + static_cast<std::uint32_t>(_tzcnt_u64(digitStops));
-      digitStops &= digitStops - 1;
+      offsets[i] = offset + static_cast<std::uint32_t>(_tzcnt_u64(marks));
+      marks &= marks - 1;
     }
   }
 }
@@ -452,10 +452,10 @@ __attribute__((target("avx2,bmi"))) const char* readWindows(const char* p, const
                                                             std::size_t wanted) {
   const char* const base = p;
   const char* lastStart = p;
-  DigitEnds ends;
+  DigitOffsets ends;
   // Where the digits of the same tokens start, which tells how many there are. A token whose
   // digits have started but not ended yet is noted here alone.
-  DigitEnds starts;
+  DigitOffsets starts;
   found = 0;
   std::size_t started = 0;
   // `p` stands at whitespace or at the start of a token, never inside one.
