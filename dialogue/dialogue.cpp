@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <streambuf>
 #include <string>
 
@@ -95,7 +96,8 @@ std::optional<std::int32_t> readNumber() {
 }
 
 // Reads the characters up to the next whitespace or the end, as `std::cin >> word` does. A word
-// too long for memory counts as a failed read, so that pasting one cannot end the dialogue.
+// too long for memory, or for a string where `size_t` has 32 bits, counts as a failed read, so
+// that pasting one cannot end the dialogue.
 std::optional<std::string> readWord() {
   if (!skipToAnswer()) return std::nullopt;
   try {
@@ -107,9 +109,10 @@ std::optional<std::string> readWord() {
     }
     return word;
   } catch (const std::bad_alloc&) {
-    std::cin.setstate(std::ios_base::failbit);
-    return std::nullopt;
+  } catch (const std::length_error&) {
   }
+  std::cin.setstate(std::ios_base::failbit);
+  return std::nullopt;
 }
 
 // The loop that all prompts share: `writePrompt`, then `read`, until an answer comes that
@@ -132,15 +135,17 @@ auto askUntilValid(WritePrompt writePrompt, Read read, std::string_view error, V
 
 // Empties `series` and takes the storage for all `count` elements in one step, so that the
 // entry fails before the first element is asked for, not somewhere in the middle. Reserving
-// touches no page, so only the elements typed cost memory.
+// touches no page, so only the elements typed cost memory. Where `size_t` has 32 bits, a large
+// count is more than a vector can hold at all, a length error rather than memory refused.
 bool makeRoomFor(Series& series, std::int32_t count) {
   series.clear();
   try {
     series.reserve(static_cast<std::size_t>(count));
+    return true;
   } catch (const std::bad_alloc&) {
-    return false;
+  } catch (const std::length_error&) {
   }
-  return true;
+  return false;
 }
 
 // Asks for the number of elements until one is accepted for which the series gets storage.

@@ -7,6 +7,7 @@
 #include <ios>
 #include <iostream>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 
 #include "files/tokens_internal.h"
@@ -45,15 +46,19 @@ void reserveForFile(const std::string& path, Series& series) {
 
 // Empties the series, has `fill` read the file into it and prints the verdict. A series that
 // cannot be read whole gets a message of its own instead, and its memory is given back so that
-// the dialogue can go on.
+// the dialogue can go on. Where `size_t` has 32 bits, a count can be more than a vector can hold
+// at all, which it reports as a length error rather than as memory refused: the same for a user.
 template <typename Fill>
 void fillAndJudge(Series& series, Fill fill) {
+  constexpr const char* tooLarge = "Not enough memory for this series!";
   const char* failure = nullptr;
   try {
     series.clear();
     fill();
   } catch (const std::bad_alloc&) {
-    failure = "Not enough memory for this series!";
+    failure = tooLarge;
+  } catch (const std::length_error&) {
+    failure = tooLarge;
   } catch (const std::ios_base::failure&) {
     failure = "The file could not be read to its end!";
   }
