@@ -2,12 +2,11 @@
 // goes through the shell, in a working directory of each example's own, and prints exactly the
 // lines shown after it.
 
-#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -102,6 +101,22 @@ std::vector<Block> readmeBlocks(const std::vector<std::string>& lines) {
   return blocks;
 }
 
+// How the page writes the characters that roff would otherwise take for its own.
+struct PageCharacter {
+  std::string_view escape;
+  std::string_view character;
+};
+constexpr PageCharacter pageCharacters[] = {{"-", "-"},    {"e", "\\"},  {"&", ""},   {"(aq", "'"},
+                                            {"(dq", "\""}, {"(ha", "^"}, {"(ti", "~"}};
+
+// The character that the escape at the start of `rest` stands for, or null.
+const PageCharacter* pageCharacter(std::string_view rest) {
+  for (const PageCharacter& character : pageCharacters) {
+    if (rest.starts_with(character.escape)) return &character;
+  }
+  return nullptr;
+}
+
 // A line of the page as the reader sees it; what stands in bold is what a session's user types.
 // An escape that is not known here fails rather than passes unread.
 ExampleLine pageLine(const std::string& source, int number) {
@@ -115,18 +130,11 @@ ExampleLine pageLine(const std::string& source, int number) {
       continue;
     }
     const std::string rest = source.substr(i + 1);
-    const struct {
-      std::string escape;
-      const char* character;
-    } characters[] = {{"-", "-"},    {"e", "\\"},  {"&", ""},   {"(aq", "'"},
-                      {"(dq", "\""}, {"(ha", "^"}, {"(ti", "~"}};
-    const auto* const character =
-        std::find_if(std::begin(characters), std::end(characters),
-                     [&](const auto& c) { return rest.starts_with(c.escape); });
-    if (character != std::end(characters)) {
-      line.shown += character->character;
-      font += character->character;
-      i += character->escape.size();
+    const PageCharacter* const found = pageCharacter(rest);
+    if (found != nullptr) {
+      line.shown += found->character;
+      font += found->character;
+      i += found->escape.size();
       continue;
     }
     if (rest.starts_with("fB") || rest.starts_with("fP") || rest.starts_with("fR")) {
@@ -169,7 +177,7 @@ void placeDataSet(const std::filesystem::path& directory) {
   for (const auto& file : std::filesystem::directory_iterator(DATA_DIRECTORY)) {
     const std::filesystem::path place = directory / file.path().filename();
     // The stress series are linked, 24 MB that each example would copy; no example writes them.
-    if (file.file_size() > 1024 * 1024) {
+    if (file.file_size() > 1'000'000) {
       std::filesystem::create_symlink(file.path(), place);
       continue;
     }
@@ -180,7 +188,7 @@ void placeDataSet(const std::filesystem::path& directory) {
 // Where the examples run: a directory that holds the data set in input/, as the package's
 // /usr/share/monotonic does, and build/release/ as the quick start leaves it.
 std::filesystem::path workingDirectory() {
-  const std::filesystem::path directory = makeScratchDirectory("monotonic-examples");
+  std::filesystem::path directory = makeScratchDirectory("monotonic-examples");
   placeDataSet(directory / "input");
   placeDataSet(directory / "build/release/input");
   writeProgramStarter(directory / "build/release/monotonic");
