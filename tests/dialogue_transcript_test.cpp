@@ -256,6 +256,31 @@ TEST_F(DialogueMemory, WordTooLongForMemoryIsABadAnswer) {
   EXPECT_EQ(outcome.status, 0);
 }
 
+// Where size_t has 32 bits, no vector holds 2^31 - 1 values of 32 bits, however much memory is
+// free: the largest counts get the memory messages with no limit set. A 64-bit program may well
+// get room for them, which is why DialogueMemory sets a limit there.
+TEST(DialogueCountBeyondAVector, GetsTheMemoryMessagesOfItsEntry) {
+  if (programPointerBits != 32) GTEST_SKIP() << "a 64-bit vector can hold any count";
+  const Transcript largest[] = {
+      {"keyboard",
+       {},
+       "2\n2147483647 9\n2\n1\n2\n2\n",
+       mainMenu + count + "Not enough memory for that many elements!\n" + count +
+           "The 1st element: The 2nd element: " + yes + "[1, 2] )\n\n" + againMenu + farewell},
+      {"formatted file",
+       {{"input/formatted.txt", "2147483647\n1 2 3\n"}},
+       "1\n1\n2\n",
+       mainMenu + fileMenu + loaded("input/formatted.txt") +
+           "Not enough memory for this series!\n\n" + againMenu + farewell},
+  };
+  for (const Transcript& transcript : largest) {
+    SCOPED_TRACE(transcript.name);
+    const Outcome outcome = runProgram(transcript.files, {}, transcript.input);
+    EXPECT_EQ(outcome.output, transcript.expected);
+    EXPECT_EQ(outcome.status, 0);
+  }
+}
+
 // One step of a conversation on pipes: wait until `awaited` has appeared on the program's
 // standard output, then type `typed`.
 struct Exchange {
