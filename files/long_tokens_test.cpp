@@ -46,11 +46,11 @@ std::string misreading(const std::string& text, std::size_t blockSize, std::size
     const auto differ =
         std::mismatch(series.begin(), series.end(), expected.begin(), expected.end());
     const auto index = static_cast<std::size_t>(differ.first - series.begin());
-    std::string what = std::string(scanner.name) + " returned " + std::to_string(count) +
-                       " and read " + std::to_string(series.size()) + " of " +
-                       std::to_string(expected.size()) + " tokens";
+    std::string what = std::string(scanner.name) + " read " + std::to_string(series.size()) +
+                       " values and counted " + std::to_string(count) + ", where the rule gives " +
+                       std::to_string(expected.size());
     if (differ.first != series.end() && differ.second != expected.end()) {
-      what += "; token " + std::to_string(index) + " as " + std::to_string(*differ.first) +
+      what += "; value " + std::to_string(index) + " is " + std::to_string(*differ.first) +
               ", not " + std::to_string(*differ.second);
     }
     return what;
@@ -112,8 +112,8 @@ TEST(LongTokens, AreReadFromEveryOffsetOfAWindowToEveryLaterOne) {
       const std::string before = filler(offset, tokensBefore);
       for (const std::string_view sign : signs) {
         for (const bool leadingZeros : {false, true}) {
-          // The last digit in the window of the first one and in each of the next six, at its
-          // first, second, middle and last two bytes.
+          // The last digit in the window where the token starts, in each of the next three and
+          // in the sixth after it, at the window's first two, middle and last two bytes.
           for (const std::size_t lastWindow : {0U, 1U, 2U, 3U, 6U}) {
             for (const std::size_t lastByte : {0U, 1U, 31U, 62U, 63U}) {
               const std::size_t end = lastWindow * window + lastByte + 1;
@@ -198,14 +198,15 @@ TEST(LongTokens, AreReadAcrossTheEndOfABlock) {
           const std::string token = longToken(sign, digits, false);
           for (const std::size_t inBlock : bytesInTheFirstBlock(token.size(), blockSize)) {
             const std::string before = filler(blockSize - inBlock, tokensBefore);
-            for (const char* after : {" 5 -6 7", "x 5 6", "\n"}) {
+            // A block of the usual size takes long to fill: there the token ends in whitespace.
+            for (const char* after : {" 5 -6 7 ", "x 5 6 ", "\n"}) {
               if (blockSize > 4096 && after[0] != ' ') continue;
               check(
                   tally, before + token + after + filler(window, true),
                   [&] {
                     return "block size " + std::to_string(blockSize) + ", " + token + " with " +
                            std::to_string(inBlock) + " bytes in the first block" +
-                           (tokensBefore ? " after tokens" : "");
+                           (tokensBefore ? " after tokens" : "") + ", then \"" + after + '"';
                   },
                   blockSize);
             }
