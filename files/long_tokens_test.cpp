@@ -121,7 +121,7 @@ TEST(LongTokens, AreReadFromEveryOffsetOfAWindowToEveryLaterOne) {
               const std::size_t digits = end - offset - sign.size();
               const std::string token = longToken(sign, digits, leadingZeros);
               for (const std::string& after : afterLongToken) {
-                check(tally, before + token + after, [&] {
+                check(tally, std::string(before).append(token).append(after), [&] {
                   return "offset " + std::to_string(offset) +
                          (tokensBefore ? " after tokens" : "") + ", " + token + " then " +
                          std::to_string(after.size()) + " bytes";
@@ -151,7 +151,8 @@ TEST(LongTokens, AreReadAtEveryPlaceOfABatchAndAtTheEndOfAGathering) {
         for (const std::size_t digits : {16U, 17U, 63U, 64U, 65U, 130U, 300U}) {
           const std::string token = longToken(sign, digits, false);
           for (const std::string& after : afterLongToken) {
-            const std::string text = tokens + std::string(blanks, ' ') + token + after;
+            const std::string text =
+                std::string(tokens).append(blanks, ' ').append(token).append(after);
             // The token read last, first, or not at all; and every one.
             for (const std::size_t limit : {count, count + 1, count + 2, noLimit}) {
               check(

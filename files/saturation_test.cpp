@@ -64,17 +64,27 @@ std::vector<Token> tokens() {
   return all;
 }
 
-// The token on lines of its own, behind every number of blanks up to a window's width, so that
-// the vector scanner meets it at every offset of its windows; the last line ends the file
-// without a line break.
-std::string linesOf(const std::string& token) {
+constexpr std::size_t window = 64;
+constexpr std::size_t copies = window + 1;
+
+// Copies of the token on lines of their own, behind every number of blanks up to a window's
+// width, so that the vector scanner meets it at every offset of its windows; the last ends the
+// text without a line break.
+std::string copiesAtEveryOffset(const std::string& token) {
   std::string text;
-  for (std::size_t blanks = 0; blanks < 64; ++blanks) text.append(blanks, ' ') += token + '\n';
+  for (std::size_t blanks = 0; blanks < window; ++blanks) text.append(blanks, ' ') += token + '\n';
   text += token;
   return text;
 }
 
-constexpr std::size_t lines = 65;
+// The verdict on a series of that many copies of `value`.
+std::string verdictOnCopiesOf(std::int32_t value) {
+  const std::string element = std::to_string(value);
+  std::string verdict = no + "[";
+  for (int i = 0; i < 7; ++i) verdict.append(element).append(", ");
+  verdict.append("... ").append(element).append(", ").append(element).append(", ");
+  return verdict.append(element).append("] )\n\n");
+}
 
 TEST(SaturatedValues, AreReadAlikeByBothScanners) {
   using Scanner = std::size_t (*)(std::streambuf&, Series&, std::size_t, std::size_t);
@@ -85,7 +95,7 @@ TEST(SaturatedValues, AreReadAlikeByBothScanners) {
   }
   for (const Token& token : tokens()) {
     SCOPED_TRACE(token.text);
-    const std::string text = linesOf(token.text);
+    const std::string text = copiesAtEveryOffset(token.text);
     // A block of the usual size; one that ends in every token's digits; one that holds a window.
     for (const std::size_t blockSize :
          {internal::defaultBlockSize, std::size_t{7}, std::size_t{64}}) {
@@ -93,7 +103,7 @@ TEST(SaturatedValues, AreReadAlikeByBothScanners) {
         std::stringbuf in(text);
         Series series;
         scan(in, series, std::numeric_limits<std::size_t>::max(), blockSize);
-        EXPECT_EQ(series, Series(lines, token.value)) << name << " at block size " << blockSize;
+        EXPECT_EQ(series, Series(copies, token.value)) << name << " at block size " << blockSize;
       }
     }
   }
@@ -121,21 +131,17 @@ class SaturatedValuesInFiles : public ::testing::Test {
 TEST_F(SaturatedValuesInFiles, AreReadAlikeByBothReaders) {
   for (const Token& token : tokens()) {
     SCOPED_TRACE(token.text);
-    const std::string text = linesOf(token.text);
-    const Series expected(lines, token.value);
-    const std::string value = std::to_string(token.value);
-    std::string echo = "[";
-    for (int i = 0; i < 7; ++i) echo += value + ", ";
-    echo += "... " + value + ", " + value + ", " + value + "] )\n\n";
+    const std::string text = copiesAtEveryOffset(token.text);
+    const Series expected(copies, token.value);
+    const std::string verdict = verdictOnCopiesOf(token.value);
     std::ofstream("input/flat.txt", std::ios::binary) << text;
-    std::ofstream("input/formatted.txt", std::ios::binary) << lines << '\n' << text;
+    std::ofstream("input/formatted.txt", std::ios::binary) << copies << '\n' << text;
     Series series;
-    EXPECT_EQ(printedBy([&] { loadFlatFile("flat", series); }),
-              loaded("input/flat.txt") + no + echo);
+    EXPECT_EQ(printedBy([&] { loadFlatFile("flat", series); }), loaded("input/flat.txt") + verdict);
     EXPECT_EQ(series, expected) << "flat reader";
     series.clear();
     EXPECT_EQ(printedBy([&] { loadFormattedFile("formatted", series); }),
-              loaded("input/formatted.txt") + no + echo);
+              loaded("input/formatted.txt") + verdict);
     EXPECT_EQ(series, expected) << "formatted reader";
   }
 }
