@@ -1,9 +1,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "files/tokens_internal.h"
 #include "gtest/gtest.h"
@@ -11,10 +14,8 @@
 
 namespace {
 
-using Scanner = std::size_t (*)(std::streambuf&, Series&, std::size_t, std::size_t);
-
 Series valuesOf(const std::string& text, std::size_t blockSize, std::size_t limit,
-                Scanner scanner) {
+                internal::ScanFunction scanner) {
   std::stringbuf in(text);
   Series series;
   const std::size_t count = scanner(in, series, limit, blockSize);
@@ -22,18 +23,32 @@ Series valuesOf(const std::string& text, std::size_t blockSize, std::size_t limi
   return series;
 }
 
-// What appendTokenValues reads from `text`, after checking that the scalar and, where this
-// processor has it, the vector scanner read the same.
+// What appendTokenValues reads from `text`, after checking that each scanner this processor
+// runs reads the same.
 Series valuesOf(const std::string& text, std::size_t blockSize = internal::defaultBlockSize,
                 std::size_t limit = std::numeric_limits<std::size_t>::max()) {
   Series values = valuesOf(text, blockSize, limit, internal::appendTokenValues);
-  EXPECT_EQ(valuesOf(text, blockSize, limit, internal::scalarAppendTokenValues), values)
-      << "scalar scanner";
-  if (internal::vectorScannerAvailable()) {
-    EXPECT_EQ(valuesOf(text, blockSize, limit, internal::vectorAppendTokenValues), values)
-        << "vector scanner";
+  for (const internal::TokenScanner& scanner : internal::availableScanners()) {
+    EXPECT_EQ(valuesOf(text, blockSize, limit, scanner.appendTokenValues), values)
+        << scanner.name << " scanner";
   }
   return values;
+}
+
+TEST(AvailableScanners, NameEachScannerOnceAndEndWithTheOneEveryProcessorRuns) {
+  const auto scanners = internal::availableScanners();
+  ASSERT_FALSE(scanners.empty());
+  EXPECT_EQ(scanners.back().name, "scalar");
+  std::vector<std::string_view> names;
+  for (const internal::TokenScanner& scanner : scanners) names.push_back(scanner.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+#if MONOTONIC_VECTOR_SCANNER
+  // The tests of every scanner would quietly test the scalar one alone if the vector one went
+  // missing where it runs.
+  const bool hasVector = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+  EXPECT_EQ(scanners.front().name == "vector", hasVector);
+#endif
 }
 
 TEST(AppendTokenValues, TakesTheLeadingNumberOfEachToken) {

@@ -1,7 +1,7 @@
 // Any bytes as the content of a series file: the flat and the formatted reader must print exactly
 // what a plain, token-by-token restatement of the file rules gives, and the block scanner, driven
 // directly at a block size and a token limit taken from the input, must agree with it as well,
-// by its scalar path and, where the processor has it, by its vector path.
+// by each scanner that this processor runs.
 //
 // Input layout: byte 0 chooses the block size, byte 1 the token limit, the rest is the file.
 
@@ -78,9 +78,7 @@ void checkFormattedReader(std::string_view content) {
   if (series != expected) fail("formatted reader series", reportOf(series), reportOf(expected));
 }
 
-using Scanner = std::size_t (*)(std::streambuf&, Series&, std::size_t, std::size_t);
-
-void checkScanner(const std::string& name, Scanner scan, std::string_view content,
+void checkScanner(const std::string& name, internal::ScanFunction scan, std::string_view content,
                   std::size_t blockSize, std::size_t limit) {
   std::stringbuf in{std::string(content)};
   Series series = {42, 43};
@@ -113,9 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkFlatReader(content);
   checkFormattedReader(content);
   checkScanner("scanner", internal::appendTokenValues, content, blockSize, limit);
-  checkScanner("scalar scanner", internal::scalarAppendTokenValues, content, blockSize, limit);
-  if (internal::vectorScannerAvailable()) {
-    checkScanner("vector scanner", internal::vectorAppendTokenValues, content, blockSize, limit);
+  for (const internal::TokenScanner& scanner : internal::availableScanners()) {
+    checkScanner(std::string(scanner.name) + " scanner", scanner.appendTokenValues, content,
+                 blockSize, limit);
   }
   return 0;
 }
