@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ios>
+#include <limits>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -30,14 +31,23 @@ constexpr std::uint64_t eachByte(std::uint8_t value) { return 0x0101010101010101
 
 constexpr std::int32_t tokenValue(bool negative, std::uint64_t magnitude) {
   const auto value = static_cast<std::int64_t>(magnitude);
-  return static_cast<std::int32_t>(negative ? -value : std::min<std::int64_t>(value, INT32_MAX));
+  return static_cast<std::int32_t>(
+      negative ? -value : std::min<std::int64_t>(value, std::numeric_limits<std::int32_t>::max()));
 }
+
+// The weights of the four two-digit numbers of eight digits, first to last 10^6, 10^4, 100 and 1,
+// as pairs for one multiplication each: a word that holds the first number in its lowest byte and
+// the third four bytes on gets their weighted sum in its high half, and so do the second and the
+// fourth.
+constexpr std::uint64_t firstAndThirdWeights = 100 + (1'000'000ULL << 32);
+constexpr std::uint64_t secondAndFourthWeights = 1 + (10'000ULL << 32);
 
 // The number that the eight digit values in `digits` spell, the first digit in the lowest byte.
 constexpr std::uint64_t eightDigitsValue(std::uint64_t digits) {
+  // Each even byte becomes the two-digit number that it starts.
   digits = digits * 10 + (digits >> 8);
-  return (((digits & 0x000000FF000000FF) * (100 + (1'000'000ULL << 32))) +
-          (((digits >> 16) & 0x000000FF000000FF) * (1 + (10'000ULL << 32)))) >>
+  return (((digits & 0x000000FF000000FF) * firstAndThirdWeights) +
+          (((digits >> 16) & 0x000000FF000000FF) * secondAndFourthWeights)) >>
          32;
 }
 
@@ -69,10 +79,11 @@ constexpr std::uint64_t loadDigits(const char* p) {
   return word ^ eachByte('0');
 }
 
-// The top bit of each byte of `digits` (bytes minus '0') that holds no digit. A carry out of a
+// The top bit of each byte of `digits` (bytes minus '0') that holds no digit: adding 0x80 - 10
+// sets it in a byte of 10 or more, and a byte of 0x80 or more has it already. A carry out of a
 // byte that is no digit only spoils the bytes after it, so the lowest bit set is always right.
 constexpr std::uint64_t nonDigitBytes(std::uint64_t digits) {
-  return ((digits + eachByte(0x76)) | digits) & eachByte(0x80);
+  return ((digits + eachByte(0x80 - 10)) | digits) & eachByte(0x80);
 }
 
 // Every byte value in every lane, with digits in the lanes around it: the lowest byte that the
@@ -155,6 +166,30 @@ constexpr const char* scanPlainToken(const char* p, std::int32_t& value) {
   return p;
 }
 
+// A token for the checks below: `sign` (none for '\0') and `count` digits, in zeros up to
+// plainTokenReach bytes, with the value that the rule gives it.
+struct ShapedToken {
+  std::array<char, static_cast<std::size_t>(plainTokenReach)> bytes;
+  std::int64_t expected;
+};
+
+constexpr ShapedToken shapedToken(char sign, std::size_t count) {
+  const std::size_t signLength = sign == '\0' ? 0 : 1;
+  ShapedToken token{};
+  token.bytes.fill('0');
+  if (signLength != 0) token.bytes[0] = sign;
+  std::int64_t magnitude = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const char digit = static_cast<char>('9' - i % 10);
+    token.bytes.at(signLength + i) = digit;
+    magnitude = std::min<std::int64_t>(magnitude * 10 + (digit - '0'), std::int64_t{1} << 31);
+  }
+  token.expected =
+      sign == '-' ? -magnitude
+                  : std::min<std::int64_t>(magnitude, std::numeric_limits<std::int32_t>::max());
+  return token;
+}
+
 // scanPlainToken over every shape of token within plainTokenReach bytes: each sign, each
 // number of digits from `fewest` to `most`, each byte value after them. The bytes are exactly
 // plainTokenReach long, so that any read beyond them stops the compilation.
@@ -162,26 +197,16 @@ constexpr bool scanPlainTokenKeepsToTheRule(char sign, std::size_t fewest, std::
   const std::size_t signLength = sign == '\0' ? 0 : 1;
   constexpr auto reach = static_cast<std::size_t>(plainTokenReach);
   for (std::size_t count = fewest; count <= most && signLength + count <= reach; ++count) {
-    std::array<char, reach> bytes{};
-    bytes.fill('0');
-    if (signLength != 0) bytes[0] = sign;
-    std::int64_t magnitude = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      const char digit = static_cast<char>('9' - i % 10);
-      bytes.at(signLength + i) = digit;
-      magnitude = std::min<std::int64_t>(magnitude * 10 + (digit - '0'), std::int64_t{1} << 31);
-    }
-    const std::int64_t expected =
-        sign == '-' ? -magnitude : std::min<std::int64_t>(magnitude, INT32_MAX);
+    ShapedToken token = shapedToken(sign, count);
     const std::size_t after = signLength + count;
     // Where the digits fill the bytes, nothing follows them.
     const int lastByte = after < reach ? 255 : 0;
     for (int byte = 0; byte <= lastByte; ++byte) {
-      if (after < reach) bytes.at(after) = static_cast<char>(byte);
+      if (after < reach) token.bytes.at(after) = static_cast<char>(byte);
       std::int32_t value = 0;
-      const char* const next = scanPlainToken(bytes.data(), value);
-      if (count >= 1 && count <= 15 && after < reach && isSpace(bytes.at(after))) {
-        if (next != bytes.data() + after || value != expected) return false;
+      const char* const next = scanPlainToken(token.bytes.data(), value);
+      if (count >= 1 && count <= 15 && after < reach && isSpace(token.bytes.at(after))) {
+        if (next != token.bytes.data() + after || value != token.expected) return false;
       } else if (next != nullptr) {
         return false;
       }
@@ -196,11 +221,12 @@ static_assert(scanPlainTokenKeepsToTheRule('+', 9, 17));
 static_assert(scanPlainTokenKeepsToTheRule('-', 0, 8));
 static_assert(scanPlainTokenKeepsToTheRule('-', 9, 17));
 
-// Appends the values of the plain tokens from `p` on while they lie well inside the block and
-// `count` is short of `limit`, counting each. Returns where it stopped: at whitespace, or at a
-// token for the careful path.
-const char* appendPlainTokens(const char* p, const char* end, Series& series, std::size_t& count,
-                              std::size_t limit) {
+// The scalar scanner's fast path, appendTokensByWord beside the vector scanner's
+// appendTokensByWindow: appends the values of the plain tokens from `p` on while they lie well
+// inside the block and `count` is short of `limit`, counting each. Returns where it stopped: at
+// whitespace, or at a token for the careful path.
+const char* appendTokensByWord(const char* p, const char* end, Series& series, std::size_t& count,
+                               std::size_t limit) {
   if (end - p < plainTokenReach) return p;
   // The last position from which a plain token can be read without looking at the end.
   const char* const last = end - plainTokenReach;
@@ -226,73 +252,94 @@ constexpr std::size_t cacheLine = 64;
 // A block on the stack, small enough for any stack, for when memory is too short for the usual.
 using FallbackBlock = std::array<char, 4096 + blockLead>;
 
-// The block to read `blockSize` bytes at a time into, behind blockLead blanks: in `storage`,
-// starting on a cache line, since the kernel copies a file there several times faster than 16
-// bytes past one, where the allocator puts large blocks. Where memory is too short for it, the
-// block is in `fallback`, and `blockSize` shrinks to fit: the read is slower, but a series whose
-// storage was reserved first is not lost for want of a block to read it through.
-char* allocateBlock(std::size_t& blockSize, std::unique_ptr<char[]>& storage,
-                    FallbackBlock& fallback) {
-  const std::size_t storageSize = blockLead + blockSize + cacheLine;
-  char* block = nullptr;
+// Where a block is read into, and how many bytes at a time.
+struct Block {
+  char* data;
+  std::size_t size;
+};
+
+// The block to read `size` bytes at a time into, behind blockLead blanks: in `storage`, starting
+// on a cache line, since the kernel copies a file there several times faster than 16 bytes past
+// one, where the allocator puts large blocks. Where memory is too short for it, the block is in
+// `fallback`, and its size shrinks to fit: the read is slower, but a series whose storage was
+// reserved first is not lost for want of a block to read it through.
+Block allocateBlock(std::size_t size, std::unique_ptr<char[]>& storage, FallbackBlock& fallback) {
+  const std::size_t storageSize = blockLead + size + cacheLine;
+  Block block{nullptr, size};
   try {
     // Left uninitialised: every byte is read into before it is looked at, and zeroing it first
     // would touch pages that a short file never reaches.
     storage = std::make_unique_for_overwrite<char[]>(storageSize);
     void* start = storage.get() + blockLead;
     std::size_t space = storageSize - blockLead;
-    block = static_cast<char*>(std::align(cacheLine, blockSize, start, space));
+    block.data = static_cast<char*>(std::align(cacheLine, size, start, space));
   } catch (const std::bad_alloc&) {
-    blockSize = std::min(blockSize, fallback.size() - blockLead);
-    block = fallback.data() + blockLead;
+    block = {fallback.data() + blockLead, std::min(size, fallback.size() - blockLead)};
   }
-  std::fill_n(block - blockLead, blockLead, ' ');
+  std::fill_n(block.data - blockLead, blockLead, ' ');
   return block;
 }
 
-// The scanner over blocks, with `appendFast` reading the plain tokens well inside a block.
+// The careful path reads a token a byte (or, in its digits, a word) at a time wherever it lies:
+// the tokens that the fast paths leave, those near a block's end, and those that a block's end
+// cuts in two. This is how far it has read the token it is in, carried from block to block.
+struct CarefulToken {
+  Phase phase = Phase::between;
+  bool negative = false;
+  std::uint64_t magnitude = 0;
+};
+
+// Reads on from `p` in the token that `token` says, or from the whitespace before the next one.
+// Returns the whitespace that ends the token, its phase back to between, or `end` when the block
+// ends first.
+const char* readCarefully(const char* p, const char* end, CarefulToken& token) {
+  if (token.phase == Phase::between) {
+    while (p != end && isSpace(*p)) ++p;
+    if (p == end) return p;
+    token.negative = *p == '-';
+    if (token.negative || *p == '+') ++p;
+    token.magnitude = 0;
+    token.phase = Phase::digits;
+  }
+  if (token.phase == Phase::digits) {
+    p = scanDigits(p, end, token.magnitude);
+    if (p == end) return p;
+    token.phase = Phase::rest;
+  }
+  while (p != end && !isSpace(*p)) ++p;
+  if (p != end) token.phase = Phase::between;
+  return p;
+}
+
+// The scanner over blocks, with `appendFast` reading the plain tokens well inside a block and the
+// careful path the rest.
 template <const char* (*appendFast)(const char*, const char*, Series&, std::size_t&, std::size_t)>
 std::size_t appendTokenValuesWith(std::streambuf& in, Series& series, std::size_t limit,
                                   std::size_t blockSize) {
   std::size_t count = 0;
   if (limit == 0) return count;
-  blockSize = std::max<std::size_t>(blockSize, 1);
   std::unique_ptr<char[]> storage;
   FallbackBlock fallback;  // NOLINT(*-member-init): every byte is read into before it is used.
-  char* const buffer = allocateBlock(blockSize, storage, fallback);
-  Phase phase = Phase::between;
-  bool negative = false;
-  std::uint64_t magnitude = 0;
+  const Block block = allocateBlock(std::max<std::size_t>(blockSize, 1), storage, fallback);
+  CarefulToken token;
   for (;;) {
-    const std::streamsize received = in.sgetn(buffer, static_cast<std::streamsize>(blockSize));
+    const std::streamsize received = in.sgetn(block.data, static_cast<std::streamsize>(block.size));
     if (received <= 0) break;
-    const char* p = buffer;
+    const char* p = block.data;
     const char* const end = p + received;
     while (p != end) {
-      if (phase == Phase::between) {
+      if (token.phase == Phase::between) {
         p = appendFast(p, end, series, count, limit);
         if (count == limit) return count;
-        while (p != end && isSpace(*p)) ++p;
-        if (p == end) break;
-        negative = *p == '-';
-        if (negative || *p == '+') ++p;
-        magnitude = 0;
-        phase = Phase::digits;
       }
-      if (phase == Phase::digits) {
-        p = scanDigits(p, end, magnitude);
-        if (p == end) break;
-        phase = Phase::rest;
-      }
-      while (p != end && !isSpace(*p)) ++p;
+      p = readCarefully(p, end, token);
       if (p == end) break;
-      series.push_back(tokenValue(negative, magnitude));
+      series.push_back(tokenValue(token.negative, token.magnitude));
       if (++count == limit) return count;
-      phase = Phase::between;
     }
   }
-  if (phase != Phase::between) {
-    series.push_back(tokenValue(negative, magnitude));
+  if (token.phase != Phase::between) {
+    series.push_back(tokenValue(token.negative, token.magnitude));
     ++count;
   }
   return count;
@@ -319,7 +366,7 @@ constexpr ScannerEntry allScanners[] = {
     {{"vector", appendTokenValuesWith<internal::appendTokensByWindow>},
      processorHasVectorInstructions},
 #endif
-    {{"scalar", appendTokenValuesWith<appendPlainTokens>}, everyProcessorRuns},
+    {{"scalar", appendTokenValuesWith<appendTokensByWord>}, everyProcessorRuns},
 };
 
 }  // namespace

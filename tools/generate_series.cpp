@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -27,10 +28,15 @@ bool writeOut(const std::vector<char>& buffer, std::size_t used) {
   return std::fwrite(buffer.data(), 1, used, stdout) == used;
 }
 
-}  // namespace
+// The count and shape of the series to write, and its layout.
+struct Request {
+  std::uint64_t count;
+  std::string_view shape;
+  char separator;
+};
 
-int main(int argc, char* argv[]) {
-  if (argc < 3 || argc > 4) return usage();
+std::optional<Request> requestOf(int argc, char* argv[]) {
+  if (argc < 3 || argc > 4) return std::nullopt;
   std::uint64_t count = 0;
   const std::string_view countText = argv[1];
   const auto parsed = std::from_chars(countText.data(), countText.data() + countText.size(), count);
@@ -39,9 +45,17 @@ int main(int argc, char* argv[]) {
   if (parsed.ec != std::errc() || parsed.ptr != countText.data() + countText.size() ||
       count > (std::uint64_t{1} << 31) || (shape != "increasing" && shape != "dip") ||
       (layout != "line" && layout != "blank")) {
-    return usage();
+    return std::nullopt;
   }
-  const char separator = layout == "line" ? '\n' : ' ';
+  return Request{count, shape, layout == "line" ? '\n' : ' '};
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const std::optional<Request> request = requestOf(argc, argv);
+  if (!request) return usage();
+  const auto [count, shape, separator] = *request;
 
   // Values step evenly from the lowest 32-bit value to the highest, each between the two ends
   // moved up by a pseudo-random part of less than half a step, so neighbours still rise.
