@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "files/files_internal.h"
 #include "gtest/gtest.h"
 #include "tests/support/console.h"
 #include "tests/support/scratch.h"
@@ -27,7 +28,7 @@ class SeriesFiles : public ::testing::Test {
   }
 
   static void write(const std::string& name, const std::string& content) {
-    std::ofstream(seriesFilePath(name), std::ios::binary) << content;
+    std::ofstream(internal::seriesFilePath(name), std::ios::binary) << content;
   }
 
   // What each reader prints as it reads input/<name>.txt into `series`.
@@ -44,10 +45,10 @@ class SeriesFiles : public ::testing::Test {
 };
 
 TEST(SeriesFilePath, PutsTheNameVerbatimBetweenFolderAndExtension) {
-  EXPECT_EQ(seriesFilePath("a2"), "input/a2.txt");
-  EXPECT_EQ(seriesFilePath("a2.txt"), "input/a2.txt.txt");
-  EXPECT_EQ(seriesFilePath(""), "input/.txt");
-  EXPECT_EQ(seriesFilePath(" A b "), "input/ A b .txt");
+  EXPECT_EQ(internal::seriesFilePath("a2"), "input/a2.txt");
+  EXPECT_EQ(internal::seriesFilePath("a2.txt"), "input/a2.txt.txt");
+  EXPECT_EQ(internal::seriesFilePath(""), "input/.txt");
+  EXPECT_EQ(internal::seriesFilePath(" A b "), "input/ A b .txt");
 }
 
 TEST_F(SeriesFiles, FlatFileGivesEveryTokenInOrder) {
