@@ -28,7 +28,7 @@ class SeriesFiles : public ::testing::Test {
   }
 
   static void write(const std::string& name, const std::string& content) {
-    std::ofstream(internal::seriesFilePath(name), std::ios::binary) << content;
+    writeFile(internal::seriesFilePath(name), content);
   }
 
   // What each reader prints as it reads input/<name>.txt into `series`.
@@ -71,6 +71,8 @@ TEST_F(SeriesFiles, FormattedFileFollowsItsCount) {
       {"2", {0, 0}},
       {"3abc 4 5", {0, 4, 5}},
       {"+2 7 8", {7, 8}},
+      // The count stops in front of the e, which is then the one element's token.
+      {"1e3", {0}},
       {"  \r\n 2\r\n-1\r\n99999999999\r\n", {-1, 2147483647}},
       // A byte 0x1A, where Windows ends a file that it reads as text.
       {"4\r\n1\x1A"
@@ -86,18 +88,13 @@ TEST_F(SeriesFiles, FormattedFileFollowsItsCount) {
 }
 
 TEST_F(SeriesFiles, FormattedFileWithoutAValidCountGetsNoVerdict) {
-  for (const char* content : {"", "  \n", "x 1 2", "-1 5", "-", "+ 3", "2147483648 1", "1e3"}) {
+  for (const char* content : {"", "  \n", "x 1 2", "-1 5", "-", "+ 3", "2147483648 1"}) {
     SCOPED_TRACE(content);
     write("formatted", content);
     Series series = {7, 8};
-    const std::string printed = readFormatted("formatted", series);
-    if (std::string(content) == "1e3") {
-      // The count stops in front of the e, which is then the one element's token.
-      EXPECT_EQ(printed, loaded("input/formatted.txt") + yes + "[0] )\n\n");
-      continue;
-    }
-    EXPECT_EQ(printed, loaded("input/formatted.txt") +
-                           "The file does not begin with a valid number of elements!\n\n");
+    EXPECT_EQ(readFormatted("formatted", series),
+              loaded("input/formatted.txt") +
+                  "The file does not begin with a valid number of elements!\n\n");
     EXPECT_EQ(series, (Series{7, 8}));
   }
 }

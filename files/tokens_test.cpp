@@ -39,8 +39,9 @@ TEST(AvailableScanners, NameEachScannerOnceAndEndWithTheOneEveryProcessorRuns) {
   const auto scanners = internal::availableScanners();
   ASSERT_FALSE(scanners.empty());
   EXPECT_EQ(scanners.back().name, "scalar");
-  std::vector<std::string_view> names;
-  for (const internal::TokenScanner& scanner : scanners) names.push_back(scanner.name);
+  std::vector<std::string_view> names(scanners.size());
+  std::transform(scanners.begin(), scanners.end(), names.begin(),
+                 [](const internal::TokenScanner& scanner) { return scanner.name; });
   std::sort(names.begin(), names.end());
   EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
 #if MONOTONIC_VECTOR_SCANNER

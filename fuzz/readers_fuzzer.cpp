@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "files/tokens_internal.h"
 #include "fuzz/harness.h"
 #include "tests/support/console.h"
+#include "tests/support/scratch.h"
 #include "tests/support/texts.h"
 #include "tests/support/token_rule.h"
 #include "verdict/verdict.h"
