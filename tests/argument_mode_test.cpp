@@ -1,15 +1,13 @@
 // The program started with a series name: it reads input/<name>.txt as a flat file, prints the
 // verdict and ends, whatever standard input holds.
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "tests/program.h"
+#include "tests/support/scratch.h"
 #include "tests/support/texts.h"
 
 namespace {
@@ -99,9 +97,9 @@ const Transcript transcripts[] = {
 INSTANTIATE_TEST_SUITE_P(Program, ArgumentMode, ::testing::ValuesIn(transcripts),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST(ArgumentModeMemory, TooLargeASeriesGetsAMessageInsteadOfAVerdict) {
-  if (builtWithAddressSanitizer()) GTEST_SKIP() << "address-space limits do not work under ASan";
-  if (programRunsUnderEmulator) GTEST_SKIP() << "ulimit -v would limit the emulator's memory";
+using ArgumentModeMemory = MemoryLimitTest;
+
+TEST_F(ArgumentModeMemory, TooLargeASeriesGetsAMessageInsteadOfAVerdict) {
   std::string values;
   for (int i = 0; i < 8'000'000; ++i) values += "1\n";
   const Outcome outcome = runProgram({{"input/big.txt", values}}, {"big"}, "", "ulimit -v 24000;");
@@ -118,9 +116,7 @@ std::string risingSeries(int count) {
 
 // A million values need 4 MB, while the room reserved from the file's size alone needs 22 MB:
 // a limit between the two must cost the reader its speed, not the verdict.
-TEST(ArgumentModeMemory, SeriesThatFitsIsJudgedWhenItsReservationDoesNot) {
-  if (builtWithAddressSanitizer()) GTEST_SKIP() << "address-space limits do not work under ASan";
-  if (programRunsUnderEmulator) GTEST_SKIP() << "ulimit -v would limit the emulator's memory";
+TEST_F(ArgumentModeMemory, SeriesThatFitsIsJudgedWhenItsReservationDoesNot) {
   const Outcome outcome =
       runProgram({{"input/m.txt", risingSeries(1'000'000)}}, {"m"}, "", "ulimit -v 20000;");
   EXPECT_EQ(outcome.output, loaded("input/m.txt") + yes +
@@ -134,13 +130,10 @@ TEST(ArgumentModeMemory, SeriesThatFitsIsJudgedWhenItsReservationDoesNot) {
 // allocation of the reader's own may take the room that the series needed. The least limit that
 // fits is searched for, then every limit above it is tried up to well past the room that the
 // file's size reserves, in steps finer than the reader's block.
-TEST(ArgumentModeMemory, NoLimitAboveTheLeastThatFitsLosesTheVerdict) {
-  if (builtWithAddressSanitizer()) GTEST_SKIP() << "address-space limits do not work under ASan";
-  if (programRunsUnderEmulator) GTEST_SKIP() << "ulimit -v would limit the emulator's memory";
-  const std::filesystem::path directory =
-      std::filesystem::temp_directory_path() / ("monotonic-limits-" + std::to_string(getpid()));
+TEST_F(ArgumentModeMemory, NoLimitAboveTheLeastThatFitsLosesTheVerdict) {
+  const std::filesystem::path& directory = scratchDirectory();
   std::filesystem::create_directories(directory / "input");
-  std::ofstream(directory / "input/m.txt") << risingSeries(100'000);
+  writeFile(directory / "input/m.txt", risingSeries(100'000));
   const std::string expected = loaded("input/m.txt") + yes +
                                "[-2000000000, -1999996000, -1999992000, -1999988000, "
                                "-1999984000, -1999980000, -1999976000, ... -1600012000, "
@@ -160,7 +153,6 @@ TEST(ArgumentModeMemory, NoLimitAboveTheLeastThatFitsLosesTheVerdict) {
   for (int limit = fits; limit <= fits + 4096; limit += 12) {
     EXPECT_TRUE(judgedUnder(limit)) << "no verdict under a limit of " << limit << " KiB";
   }
-  std::filesystem::remove_all(directory);
 }
 
 // Whatever opens and reads like a file holds a series, however it is stored.
