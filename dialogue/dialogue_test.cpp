@@ -291,17 +291,17 @@ TEST_F(EnterSeriesFromKeyboard, ReplacesTheSeriesWithTheEnteredElements) {
     Series expected;
     std::string expectedOutput;
   } cases[] = {
-      {"0\n", true, {}, "\nNumber of elements: " + yes + "[] )\n\n"},
+      {"0\n", true, {}, "\nNumber of elements: " + texts::yes + "[] )\n\n"},
       {"2\n5\n5\n",
        true,
        {5, 5},
-       "\nNumber of elements: The 1st element: The 2nd element: " + no + "[5, 5] )\n\n"},
+       "\nNumber of elements: The 1st element: The 2nd element: " + texts::no + "[5, 5] )\n\n"},
       {"3 7 8\n9\nx\n10\n",
        true,
        {7, 9, 10},
        "\nNumber of elements: The 1st element: The 2nd element: The 3rd element: "
        "I require a number!\nThe 3rd element: " +
-           yes + "[7, 9, 10] )\n\n"},
+           texts::yes + "[7, 9, 10] )\n\n"},
       {"2\n4\n", false, {4}, "\nNumber of elements: The 1st element: The 2nd element: \n"},
       {"", false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, "\nNumber of elements: \n"},
   };

@@ -54,7 +54,8 @@ TEST(SeriesFilePath, PutsTheNameVerbatimBetweenFolderAndExtension) {
 TEST_F(SeriesFiles, FlatFileGivesEveryTokenInOrder) {
   Series series;
   write("flat", "1 2\n3\n\n\n");
-  EXPECT_EQ(readFlat("flat", series), loaded("input/flat.txt") + yes + "[1, 2, 3] )\n\n");
+  EXPECT_EQ(readFlat("flat", series),
+            texts::loaded("input/flat.txt") + texts::yes + "[1, 2, 3] )\n\n");
   EXPECT_EQ(series, (Series{1, 2, 3}));
 }
 
@@ -82,7 +83,8 @@ TEST_F(SeriesFiles, FormattedFileFollowsItsCount) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
     write("formatted", c.content);
-    EXPECT_TRUE(readFormatted("formatted", series).starts_with(loaded("input/formatted.txt")));
+    EXPECT_TRUE(
+        readFormatted("formatted", series).starts_with(texts::loaded("input/formatted.txt")));
     EXPECT_EQ(series, c.expected);
   }
 }
@@ -93,7 +95,7 @@ TEST_F(SeriesFiles, FormattedFileWithoutAValidCountGetsNoVerdict) {
     write("formatted", content);
     Series series = {7, 8};
     EXPECT_EQ(readFormatted("formatted", series),
-              loaded("input/formatted.txt") +
+              texts::loaded("input/formatted.txt") +
                   "The file does not begin with a valid number of elements!\n\n");
     EXPECT_EQ(series, (Series{7, 8}));
   }
@@ -114,16 +116,16 @@ TEST_F(SeriesFiles, ReadingReplacesTheWholeSeries) {
 TEST_F(SeriesFiles, MissingFileLeavesTheSeriesAlone) {
   Series series;
   series = {1, 2};
-  EXPECT_EQ(readFlat("absent", series), notFound("input/absent.txt"));
-  EXPECT_EQ(readFormatted("absent", series), notFound("input/absent.txt"));
+  EXPECT_EQ(readFlat("absent", series), texts::notFound("input/absent.txt"));
+  EXPECT_EQ(readFormatted("absent", series), texts::notFound("input/absent.txt"));
   EXPECT_EQ(series, (Series{1, 2}));
 }
 
 TEST_F(SeriesFiles, DirectoryIsNotASeriesFile) {
   Series series;
   std::filesystem::create_directory("input/folder.txt");
-  EXPECT_EQ(readFlat("folder", series), notFound("input/folder.txt"));
-  EXPECT_EQ(readFormatted("folder", series), notFound("input/folder.txt"));
+  EXPECT_EQ(readFlat("folder", series), texts::notFound("input/folder.txt"));
+  EXPECT_EQ(readFormatted("folder", series), texts::notFound("input/folder.txt"));
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ std::string reportOf(const Series& series) {
   bool increasing = true;
   for (std::size_t i = 1; i < series.size(); ++i)
     increasing = increasing && series[i - 1] < series[i];
-  std::string report = (increasing ? yes : no) + "[";
+  std::string report = (increasing ? texts::yes : texts::no) + "[";
   const std::size_t size = series.size();
   const bool abbreviated = size >= 12;
   for (std::size_t i = 0; i < size; ++i) {
@@ -52,7 +52,7 @@ void checkFlatReader(std::string_view content) {
   const Series expected = referenceValuesOf(content);
   Series series = formerContent;
   const std::string printed = printedBy([&] { loadFlatFile("flat", series); });
-  requireEqual("flat reader output", printed, loaded("input/flat.txt") + reportOf(expected));
+  requireEqual("flat reader output", printed, texts::loaded("input/flat.txt") + reportOf(expected));
   if (series != expected) fail("flat reader series", reportOf(series), reportOf(expected));
 }
 
@@ -65,7 +65,7 @@ void checkFormattedReader(std::string_view content) {
   writeFile("input/formatted.txt", content);
   Series series = formerContent;
   const std::string printed = printedBy([&] { loadFormattedFile("formatted", series); });
-  std::string expectedOutput = loaded("input/formatted.txt");
+  std::string expectedOutput = texts::loaded("input/formatted.txt");
   if (!validCount) {
     expectedOutput += "The file does not begin with a valid number of elements!\n\n";
     requireEqual("formatted reader output for a bad count", printed, expectedOutput);

@@ -7,6 +7,10 @@
 
 #include <string>
 
+// In a namespace of their own, so that short names such as texts::count and texts::yes clash
+// with no test's variables.
+namespace texts {
+
 // The screens, each up to and including its prompt.
 inline const std::string mainMenu =
     "\n1 - Read from file\n2 - Read from keyboard\n3 - Exit\nChoose: ";
@@ -40,5 +44,7 @@ inline std::string loaded(const std::string& path) { return "\"" + path + "\" lo
 inline std::string notFound(const std::string& path) {
   return "File not found! \"" + path + "\"\n\n";
 }
+
+}  // namespace texts
 
 #endif  // MONOTONIC_TESTS_SUPPORT_TEXTS_H_
