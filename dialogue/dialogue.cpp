@@ -1,3 +1,6 @@
+// dialogue.cpp: the menus, the three prompts that read every answer from standard input, and
+// keyboard entry of a series.
+
 #include "dialogue/dialogue.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// files.cpp: the flat and the formatted reader of series files, with the messages for a file that
+// is missing, too large for memory or unreadable.
+
 #include "files/files.h"
 
 #include <cstddef>
