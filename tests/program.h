@@ -4,8 +4,6 @@
 // How the end-to-end tests run the built program: in a scratch directory with its input/ files
 // and its standard input from a string, or on pipes, holding a conversation with it.
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
