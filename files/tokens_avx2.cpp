@@ -313,7 +313,8 @@ constexpr const char* tokenStart(const char* base, const char* digitsEnd) {
 }
 
 // Reads up to `wanted` tokens of windows from `p` on into `values`: one gathering, converted.
-// A token of sixteen digits or more, and those after it, are left to the careful path.
+// The batch of eight that holds a token of sixteen digits or more, and all after it, are left
+// to the careful path.
 Gathering readGathering(const char* p, const char* end, std::size_t wanted,
                         GatheredValues& values) {
   GatheredOffsets offsets;
