@@ -34,7 +34,7 @@ inline const std::string testcaseError =
     "d1, d2, d3, d4, d5, d6, d7, stress-test-false, stress-test-true, stress-test-1m-false, or "
     "stress-test-1m-true)\n";
 
-// The verdict report up to its echo, which the tests write out: yes + "[1, 2] )\n\n".
+// The verdict report up to its echo, which the tests write out: texts::yes + "[1, 2] )\n\n".
 inline const std::string yes =
     "Yes, the entire series is monotonically increasing. ( Your input was: ";
 inline const std::string no = "No, the series is not monotonically increasing. ( Your input was: ";
