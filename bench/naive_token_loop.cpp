@@ -1,32 +1,15 @@
 // The plain way to read a flat series file, kept as the yardstick for the program's own reader:
-// `std::ifstream >> std::string`, one token at a time, with the same token rule and the same
-// output as `monotonic NAME`.
+// `std::ifstream >> std::string`, one token at a time, with the token rule restated plainly for
+// the tests and the same output as `monotonic NAME`.
 //
 //   naive_token_loop NAME
 
-#include <algorithm>
-#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "tests/support/token_rule.h"
 #include "verdict/verdict.h"
-
-namespace {
-
-std::int32_t tokenValue(const std::string& token) {
-  std::size_t i = 0;
-  const bool negative = token[0] == '-';
-  if (negative || token[0] == '+') ++i;
-  std::int64_t magnitude = 0;
-  for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) {
-    magnitude = std::min<std::int64_t>(magnitude * 10 + (token[i] - '0'), std::int64_t{1} << 31);
-  }
-  return static_cast<std::int32_t>(negative ? -magnitude
-                                            : std::min<std::int64_t>(magnitude, INT32_MAX));
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
   if (argc != 2) {

@@ -1,10 +1,16 @@
-// The token scanner over a flat series held in memory, so that only the scanning is timed.
+// The token scanner over a flat series held in memory, so that only the scanning is timed: each
+// scanner that this processor runs, by its name, on the very same buffers. The processor and
+// the vector instructions it offers go into the benchmark's context, so that runs on different
+// machines can be told apart.
 
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "benchmark/benchmark.h"
 #include "files/tokens_internal.h"
@@ -22,19 +28,13 @@ std::string seriesText(char separator) {
   std::string text;
   for (std::int64_t i = 0; i < valueCount; ++i) {
     const auto jitter = static_cast<std::int64_t>(random() % (step / 2));
-    text += std::to_string(INT32_MIN + i * step + jitter);
+    text += std::to_string(std::numeric_limits<std::int32_t>::min() + i * step + jitter);
     text += separator;
   }
   return text;
 }
 
-void scanTokens(benchmark::State& state) {
-  const bool vector = state.range(2) != 0;
-  if (vector && !internal::vectorScannerAvailable()) {
-    state.SkipWithError("this processor has no vector scanner");
-    return;
-  }
-  const auto scan = vector ? internal::vectorAppendTokenValues : internal::scalarAppendTokenValues;
+void scanTokens(benchmark::State& state, internal::ScanFunction scan) {
   const auto blockSize = static_cast<std::size_t>(state.range(0));
   const std::string text = seriesText(state.range(1) == 0 ? '\n' : ' ');
   std::stringbuf in(text, std::ios::in);
@@ -44,18 +44,49 @@ void scanTokens(benchmark::State& state) {
   for (auto _ : state) {
     in.pubseekpos(0, std::ios::in);
     series.clear();
-    scan(in, series, SIZE_MAX, blockSize);
+    scan(in, series, std::numeric_limits<std::size_t>::max(), blockSize);
     benchmark::DoNotOptimize(series.data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
   state.SetItemsProcessed(state.iterations() * valueCount);
 }
 
-// The second argument is the layout: 0 for one value a line, 1 for single blanks between them;
-// the third the scanner: 0 for the scalar one, 1 for the vector one, on the very same buffers.
-BENCHMARK(scanTokens)
-    ->ArgNames({"block", "blank", "vector"})
-    ->ArgsProduct({{4 << 10, 16 << 10, 64 << 10, 128 << 10, 256 << 10, 1 << 20}, {0, 1}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+// The value of the first line of /proc/cpuinfo that starts with `key`, or "unknown".
+std::string cpuinfoField(std::string_view key) {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  for (std::string line; std::getline(cpuinfo, line);) {
+    const std::size_t colon = line.find(':');
+    if (line.starts_with(key) && colon != std::string::npos && colon + 2 <= line.size()) {
+      return line.substr(colon + 2);
+    }
+  }
+  return "unknown";
+}
+
+std::string vectorInstructions() {
+  const std::string flags = ' ' + cpuinfoField("flags") + ' ';
+  std::string offered;
+  for (const char* flag : {"avx2", "bmi1", "avx512f", "avx512bw"}) {
+    if (flags.find(std::string(" ") + flag + ' ') != std::string::npos) {
+      offered += offered.empty() ? flag : std::string(" ") + flag;
+    }
+  }
+  return offered.empty() ? "none of avx2, bmi1, avx512f, avx512bw" : offered;
+}
+
+// One benchmark a scanner, named after it: scanTokens/vector/block:4096/blank:0. The second
+// argument is the layout: 0 for one value a line, 1 for single blanks between them.
+const bool registered = [] {
+  benchmark::AddCustomContext("processor", cpuinfoField("model name"));
+  benchmark::AddCustomContext("vector instructions", vectorInstructions());
+  for (const internal::TokenScanner& scanner : internal::availableScanners()) {
+    benchmark::RegisterBenchmark(("scanTokens/" + std::string(scanner.name)).c_str(), scanTokens,
+                                 scanner.appendTokenValues)
+        ->ArgNames({"block", "blank"})
+        ->ArgsProduct({{4 << 10, 16 << 10, 64 << 10, 128 << 10, 256 << 10, 1 << 20}, {0, 1}})
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The increase test over a series that rises to its end, so that every pair is compared.
 
 #include <cstdint>
+#include <limits>
 #include <numeric>
 
 #include "benchmark/benchmark.h"
@@ -10,7 +11,7 @@ namespace {
 
 void judgeRisingSeries(benchmark::State& state) {
   Series series(static_cast<std::size_t>(state.range(0)));
-  std::iota(series.begin(), series.end(), INT32_MIN);
+  std::iota(series.begin(), series.end(), std::numeric_limits<std::int32_t>::min());
   // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the loop variable drives the timing.
   for (auto _ : state) benchmark::DoNotOptimize(isMonotonicallyIncreasing(series));
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -1,3 +1,6 @@
+// dialogue.cpp: the menus, the three prompts that read every answer from standard input, and
+// keyboard entry of a series.
+
 #include "dialogue/dialogue.h"
 
 #include <algorithm>
@@ -13,16 +16,13 @@
 
 #include "dialogue/dialogue_internal.h"
 #include "files/catalogue.h"
+#include "files/characters.h"
 #include "files/files.h"
 #include "verdict/verdict.h"
 
 namespace {
 
 using Traits = std::char_traits<char>;
-
-bool isSpace(Traits::int_type c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-bool isDigit(Traits::int_type c) { return c >= '0' && c <= '9'; }
 
 // Standard input is over, or cannot be read any more: asking again could never succeed.
 bool inputHasEnded() { return std::cin.eof() || std::cin.bad(); }

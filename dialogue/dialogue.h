@@ -1,6 +1,8 @@
 #ifndef MONOTONIC_DIALOGUE_DIALOGUE_H_
 #define MONOTONIC_DIALOGUE_DIALOGUE_H_
 
+// The menu dialogue, which the program runs when it is started without an argument.
+
 #include "verdict/series.h"
 
 // Runs the menu dialogue on std::cin and std::cout until the user leaves, or standard input ends

@@ -55,12 +55,6 @@ std::optional<std::int32_t> promptElement(std::int32_t index, std::string_view e
 // standard input ended first.
 bool enterSeriesFromKeyboard(Series& series);
 
-// The again menu; true means back to the main menu.
-bool askAgain();
-
-// The file menu; true means back to the main menu.
-bool runFileMenu(Series& series);
-
 }  // namespace internal
 
 #endif  // MONOTONIC_DIALOGUE_DIALOGUE_INTERNAL_H_

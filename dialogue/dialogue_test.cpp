@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <iterator>
@@ -5,6 +6,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "dialogue/dialogue_internal.h"
 #include "files/catalogue.h"
@@ -39,6 +41,17 @@ class Console : public ::testing::Test {
   // What the prompts left unread.
   static std::string unread() {
     return {std::istreambuf_iterator<char>(std::cin.rdbuf()), std::istreambuf_iterator<char>()};
+  }
+
+  // Types `typed`, has `prompt` ask, and checks what it printed, its answer and what it left.
+  template <typename Prompt, typename Answer>
+  void expectAnswer(const std::string& typed, Prompt prompt, const std::string& expectedOutput,
+                    const Answer& expected, const std::string& left) {
+    type(typed);
+    Answer answer;
+    EXPECT_EQ(printedBy([&] { answer = prompt(); }), expectedOutput);
+    EXPECT_EQ(answer, expected);
+    EXPECT_EQ(unread(), left);
   }
 
  private:
@@ -91,11 +104,9 @@ TEST_F(PromptNumber, ReadsABaseTenIntegerAndLeavesTheRestOfTheLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    type(c.typed);
-    std::optional<std::int32_t> answer;
-    EXPECT_EQ(printedBy([&] { answer = promptNumber("> ", "bad", c.isValid); }), c.expectedOutput);
-    EXPECT_EQ(answer, c.expected);
-    EXPECT_EQ(unread(), c.left);
+    expectAnswer(
+        c.typed, [&] { return promptNumber("> ", "bad", c.isValid); }, c.expectedOutput, c.expected,
+        c.left);
   }
 }
 
@@ -156,12 +167,9 @@ TEST_F(PromptWord, ReadsOneWordAndLeavesTheRestOfTheLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    type(c.typed);
-    std::optional<std::string> answer;
-    EXPECT_EQ(printedBy([&] { answer = promptWord("> ", "bad", isKnownTestcase); }),
-              c.expectedOutput);
-    EXPECT_EQ(answer, c.expected);
-    EXPECT_EQ(unread(), c.left);
+    expectAnswer(
+        c.typed, [] { return promptWord("> ", "bad", isKnownTestcase); }, c.expectedOutput,
+        c.expected, c.left);
   }
 }
 
@@ -192,12 +200,9 @@ TEST_F(PromptElement, AsksByOrdinalAndTakesTheWholeLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.index << ": " << c.typed);
-    type(c.typed);
-    std::optional<std::int32_t> answer;
-    EXPECT_EQ(printedBy([&] { answer = promptElement(c.index, "bad", acceptAnyNumber); }),
-              c.expectedOutput);
-    EXPECT_EQ(answer, c.expected);
-    EXPECT_EQ(unread(), c.left);
+    expectAnswer(
+        c.typed, [&] { return promptElement(c.index, "bad", acceptAnyNumber); }, c.expectedOutput,
+        c.expected, c.left);
   }
 }
 
@@ -255,23 +260,25 @@ TEST(OrdinalSuffix, FollowsTheLastDigitAlone) {
 }
 
 TEST(NumberValidators, AcceptExactlyTheirRange) {
+  const std::int32_t tried[] = {lowest, -1, 0, 1, 2, 3, 4, 5, highest};
   const struct {
-    std::int32_t value;
-    bool any, nonNegative, oneToThree, oneOrTwo, oneToFour;
-  } cases[] = {
-      {lowest, true, false, false, false, false}, {-1, true, false, false, false, false},
-      {0, true, true, false, false, false},       {1, true, true, true, true, true},
-      {2, true, true, true, true, true},          {3, true, true, true, false, true},
-      {4, true, true, false, false, true},        {5, true, true, false, false, false},
-      {highest, true, true, false, false, false},
+    const char* name;
+    NumberValidator isValid;
+    std::vector<std::int32_t> accepted;
+  } validators[] = {
+      {"acceptAnyNumber", acceptAnyNumber, {lowest, -1, 0, 1, 2, 3, 4, 5, highest}},
+      {"isNonNegative", isNonNegative, {0, 1, 2, 3, 4, 5, highest}},
+      {"isChoiceOneToThree", isChoiceOneToThree, {1, 2, 3}},
+      {"isChoiceOneOrTwo", isChoiceOneOrTwo, {1, 2}},
+      {"isChoiceOneToFour", isChoiceOneToFour, {1, 2, 3, 4}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.value);
-    EXPECT_EQ(acceptAnyNumber(c.value), c.any);
-    EXPECT_EQ(isNonNegative(c.value), c.nonNegative);
-    EXPECT_EQ(isChoiceOneToThree(c.value), c.oneToThree);
-    EXPECT_EQ(isChoiceOneOrTwo(c.value), c.oneOrTwo);
-    EXPECT_EQ(isChoiceOneToFour(c.value), c.oneToFour);
+  for (const auto& validator : validators) {
+    for (const std::int32_t value : tried) {
+      SCOPED_TRACE(testing::Message() << validator.name << "(" << value << ")");
+      const bool accepted = std::find(validator.accepted.begin(), validator.accepted.end(),
+                                      value) != validator.accepted.end();
+      EXPECT_EQ(validator.isValid(value), accepted);
+    }
   }
 }
 
@@ -284,17 +291,17 @@ TEST_F(EnterSeriesFromKeyboard, ReplacesTheSeriesWithTheEnteredElements) {
     Series expected;
     std::string expectedOutput;
   } cases[] = {
-      {"0\n", true, {}, "\nNumber of elements: " + yes + "[] )\n\n"},
+      {"0\n", true, {}, "\nNumber of elements: " + texts::yes + "[] )\n\n"},
       {"2\n5\n5\n",
        true,
        {5, 5},
-       "\nNumber of elements: The 1st element: The 2nd element: " + no + "[5, 5] )\n\n"},
+       "\nNumber of elements: The 1st element: The 2nd element: " + texts::no + "[5, 5] )\n\n"},
       {"3 7 8\n9\nx\n10\n",
        true,
        {7, 9, 10},
        "\nNumber of elements: The 1st element: The 2nd element: The 3rd element: "
        "I require a number!\nThe 3rd element: " +
-           yes + "[7, 9, 10] )\n\n"},
+           texts::yes + "[7, 9, 10] )\n\n"},
       {"2\n4\n", false, {4}, "\nNumber of elements: The 1st element: The 2nd element: \n"},
       {"", false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, "\nNumber of elements: \n"},
   };

@@ -1,3 +1,6 @@
+// main.cpp: the program's entry point. With a series name it judges input/<name>.txt and ends;
+// without one it runs the menu dialogue.
+
 #include <iostream>
 #include <string>
 

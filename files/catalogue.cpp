@@ -1,40 +1,12 @@
+// catalogue.cpp: whether a name is one of the built-in test cases.
+
 #include "files/catalogue.h"
 
 #include <algorithm>
-#include <array>
 
-namespace {
-
-constexpr std::array<std::string_view, 27> testcases = {"a1i",
-                                                        "a1ii",
-                                                        "a2",
-                                                        "a3",
-                                                        "a4",
-                                                        "a5",
-                                                        "a6",
-                                                        "a7",
-                                                        "a8",
-                                                        "a9",
-                                                        "a10",
-                                                        "b1",
-                                                        "b2",
-                                                        "b3",
-                                                        "b4",
-                                                        "b5",
-                                                        "d1",
-                                                        "d2",
-                                                        "d3",
-                                                        "d4",
-                                                        "d5",
-                                                        "d6",
-                                                        "d7",
-                                                        "stress-test-false",
-                                                        "stress-test-true",
-                                                        "stress-test-1m-false",
-                                                        "stress-test-1m-true"};
-
-}  // namespace
+#include "files/catalogue_internal.h"
 
 bool isKnownTestcase(const std::string& name) {
-  return std::find(testcases.begin(), testcases.end(), name) != testcases.end();
+  return std::find(internal::testcases.begin(), internal::testcases.end(), name) !=
+         internal::testcases.end();
 }

@@ -1,6 +1,9 @@
 #ifndef MONOTONIC_FILES_CATALOGUE_H_
 #define MONOTONIC_FILES_CATALOGUE_H_
 
+// The built-in test cases that the file menu offers by name, and the prompt and message that
+// ask for one.
+
 #include <string>
 #include <string_view>
 

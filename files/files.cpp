@@ -1,3 +1,6 @@
+// files.cpp: the flat and the formatted reader of series files, with the messages for a file that
+// is missing, too large for memory or unreadable.
+
 #include "files/files.h"
 
 #include <cstddef>
@@ -10,6 +13,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "files/files_internal.h"
 #include "files/tokens_internal.h"
 #include "verdict/verdict.h"
 
@@ -72,10 +76,10 @@ void fillAndJudge(Series& series, Fill fill) {
 
 }  // namespace
 
-std::string seriesFilePath(const std::string& name) { return "input/" + name + ".txt"; }
+std::string internal::seriesFilePath(const std::string& name) { return "input/" + name + ".txt"; }
 
 void loadFlatFile(const std::string& name, Series& series) {
-  const std::string path = seriesFilePath(name);
+  const std::string path = internal::seriesFilePath(name);
   std::ifstream file;
   if (!openSeriesFile(path, file)) return;
   fillAndJudge(series, [&] {
@@ -85,7 +89,7 @@ void loadFlatFile(const std::string& name, Series& series) {
 }
 
 void loadFormattedFile(const std::string& name, Series& series) {
-  const std::string path = seriesFilePath(name);
+  const std::string path = internal::seriesFilePath(name);
   std::ifstream file;
   if (!openSeriesFile(path, file)) return;
   std::int32_t count = 0;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "files/files_internal.h"
 #include "gtest/gtest.h"
 #include "tests/support/console.h"
 #include "tests/support/scratch.h"
@@ -27,7 +28,7 @@ class SeriesFiles : public ::testing::Test {
   }
 
   static void write(const std::string& name, const std::string& content) {
-    std::ofstream(seriesFilePath(name), std::ios::binary) << content;
+    writeFile(internal::seriesFilePath(name), content);
   }
 
   // What each reader prints as it reads input/<name>.txt into `series`.
@@ -44,16 +45,17 @@ class SeriesFiles : public ::testing::Test {
 };
 
 TEST(SeriesFilePath, PutsTheNameVerbatimBetweenFolderAndExtension) {
-  EXPECT_EQ(seriesFilePath("a2"), "input/a2.txt");
-  EXPECT_EQ(seriesFilePath("a2.txt"), "input/a2.txt.txt");
-  EXPECT_EQ(seriesFilePath(""), "input/.txt");
-  EXPECT_EQ(seriesFilePath(" A b "), "input/ A b .txt");
+  EXPECT_EQ(internal::seriesFilePath("a2"), "input/a2.txt");
+  EXPECT_EQ(internal::seriesFilePath("a2.txt"), "input/a2.txt.txt");
+  EXPECT_EQ(internal::seriesFilePath(""), "input/.txt");
+  EXPECT_EQ(internal::seriesFilePath(" A b "), "input/ A b .txt");
 }
 
 TEST_F(SeriesFiles, FlatFileGivesEveryTokenInOrder) {
   Series series;
   write("flat", "1 2\n3\n\n\n");
-  EXPECT_EQ(readFlat("flat", series), loaded("input/flat.txt") + yes + "[1, 2, 3] )\n\n");
+  EXPECT_EQ(readFlat("flat", series),
+            texts::loaded("input/flat.txt") + texts::yes + "[1, 2, 3] )\n\n");
   EXPECT_EQ(series, (Series{1, 2, 3}));
 }
 
@@ -70,6 +72,8 @@ TEST_F(SeriesFiles, FormattedFileFollowsItsCount) {
       {"2", {0, 0}},
       {"3abc 4 5", {0, 4, 5}},
       {"+2 7 8", {7, 8}},
+      // The count stops in front of the e, which is then the one element's token.
+      {"1e3", {0}},
       {"  \r\n 2\r\n-1\r\n99999999999\r\n", {-1, 2147483647}},
       // A byte 0x1A, where Windows ends a file that it reads as text.
       {"4\r\n1\x1A"
@@ -79,24 +83,20 @@ TEST_F(SeriesFiles, FormattedFileFollowsItsCount) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
     write("formatted", c.content);
-    EXPECT_TRUE(readFormatted("formatted", series).starts_with(loaded("input/formatted.txt")));
+    EXPECT_TRUE(
+        readFormatted("formatted", series).starts_with(texts::loaded("input/formatted.txt")));
     EXPECT_EQ(series, c.expected);
   }
 }
 
 TEST_F(SeriesFiles, FormattedFileWithoutAValidCountGetsNoVerdict) {
-  for (const char* content : {"", "  \n", "x 1 2", "-1 5", "-", "+ 3", "2147483648 1", "1e3"}) {
+  for (const char* content : {"", "  \n", "x 1 2", "-1 5", "-", "+ 3", "2147483648 1"}) {
     SCOPED_TRACE(content);
     write("formatted", content);
     Series series = {7, 8};
-    const std::string printed = readFormatted("formatted", series);
-    if (std::string(content) == "1e3") {
-      // The count stops in front of the e, which is then the one element's token.
-      EXPECT_EQ(printed, loaded("input/formatted.txt") + yes + "[0] )\n\n");
-      continue;
-    }
-    EXPECT_EQ(printed, loaded("input/formatted.txt") +
-                           "The file does not begin with a valid number of elements!\n\n");
+    EXPECT_EQ(readFormatted("formatted", series),
+              texts::loaded("input/formatted.txt") +
+                  "The file does not begin with a valid number of elements!\n\n");
     EXPECT_EQ(series, (Series{7, 8}));
   }
 }
@@ -116,16 +116,16 @@ TEST_F(SeriesFiles, ReadingReplacesTheWholeSeries) {
 TEST_F(SeriesFiles, MissingFileLeavesTheSeriesAlone) {
   Series series;
   series = {1, 2};
-  EXPECT_EQ(readFlat("absent", series), notFound("input/absent.txt"));
-  EXPECT_EQ(readFormatted("absent", series), notFound("input/absent.txt"));
+  EXPECT_EQ(readFlat("absent", series), texts::notFound("input/absent.txt"));
+  EXPECT_EQ(readFormatted("absent", series), texts::notFound("input/absent.txt"));
   EXPECT_EQ(series, (Series{1, 2}));
 }
 
 TEST_F(SeriesFiles, DirectoryIsNotASeriesFile) {
   Series series;
   std::filesystem::create_directory("input/folder.txt");
-  EXPECT_EQ(readFlat("folder", series), notFound("input/folder.txt"));
-  EXPECT_EQ(readFormatted("folder", series), notFound("input/folder.txt"));
+  EXPECT_EQ(readFlat("folder", series), texts::notFound("input/folder.txt"));
+  EXPECT_EQ(readFormatted("folder", series), texts::notFound("input/folder.txt"));
 }
 
 }  // namespace

@@ -16,21 +16,6 @@
 
 namespace {
 
-using Scanner = std::size_t (*)(std::streambuf&, Series&, std::size_t, std::size_t);
-
-struct NamedScanner {
-  const char* name;
-  Scanner scan;
-};
-
-std::vector<NamedScanner> scanners() {
-  std::vector<NamedScanner> available = {{"scalar scanner", internal::scalarAppendTokenValues}};
-  if (internal::vectorScannerAvailable()) {
-    available.push_back({"vector scanner", internal::vectorAppendTokenValues});
-  }
-  return available;
-}
-
 constexpr std::size_t noLimit = std::numeric_limits<std::size_t>::max();
 
 // Empty when every scanner reads the first `limit` tokens of `text` as the plain rule does;
@@ -38,16 +23,17 @@ constexpr std::size_t noLimit = std::numeric_limits<std::size_t>::max();
 std::string misreading(const std::string& text, std::size_t blockSize, std::size_t limit) {
   Series expected = referenceValuesOf(text);
   if (expected.size() > limit) expected.resize(limit);
-  for (const NamedScanner& scanner : scanners()) {
+  for (const internal::TokenScanner& scanner : internal::availableScanners()) {
     std::stringbuf in(text);
     Series series;
-    const std::size_t count = scanner.scan(in, series, limit, blockSize);
+    const std::size_t count = scanner.appendTokenValues(in, series, limit, blockSize);
     if (count == series.size() && series == expected) continue;
     const auto differ =
         std::mismatch(series.begin(), series.end(), expected.begin(), expected.end());
     const auto index = static_cast<std::size_t>(differ.first - series.begin());
-    std::string what = std::string(scanner.name) + " read " + std::to_string(series.size()) +
-                       " values and counted " + std::to_string(count) + ", where the rule gives " +
+    std::string what = std::string(scanner.name) + " scanner read " +
+                       std::to_string(series.size()) + " values and counted " +
+                       std::to_string(count) + ", where the rule gives " +
                        std::to_string(expected.size());
     if (differ.first != series.end() && differ.second != expected.end()) {
       what += "; value " + std::to_string(index) + " is " + std::to_string(*differ.first) +

@@ -80,30 +80,25 @@ std::string copiesAtEveryOffset(const std::string& token) {
 // The verdict on a series of that many copies of `value`.
 std::string verdictOnCopiesOf(std::int32_t value) {
   const std::string element = std::to_string(value);
-  std::string verdict = no + "[";
+  std::string verdict = texts::no + "[";
   for (int i = 0; i < 7; ++i) verdict.append(element).append(", ");
   verdict.append("... ").append(element).append(", ").append(element).append(", ");
   return verdict.append(element).append("] )\n\n");
 }
 
 TEST(SaturatedValues, AreReadAlikeByBothScanners) {
-  using Scanner = std::size_t (*)(std::streambuf&, Series&, std::size_t, std::size_t);
-  std::vector<std::pair<const char*, Scanner>> scanners = {
-      {"scalar scanner", internal::scalarAppendTokenValues}};
-  if (internal::vectorScannerAvailable()) {
-    scanners.emplace_back("vector scanner", internal::vectorAppendTokenValues);
-  }
   for (const Token& token : tokens()) {
     SCOPED_TRACE(token.text);
     const std::string text = copiesAtEveryOffset(token.text);
     // A block of the usual size; one that ends in every token's digits; one that holds a window.
     for (const std::size_t blockSize :
          {internal::defaultBlockSize, std::size_t{7}, std::size_t{64}}) {
-      for (const auto& [name, scan] : scanners) {
+      for (const internal::TokenScanner& scanner : internal::availableScanners()) {
         std::stringbuf in(text);
         Series series;
-        scan(in, series, std::numeric_limits<std::size_t>::max(), blockSize);
-        EXPECT_EQ(series, Series(copies, token.value)) << name << " at block size " << blockSize;
+        scanner.appendTokenValues(in, series, std::numeric_limits<std::size_t>::max(), blockSize);
+        EXPECT_EQ(series, Series(copies, token.value))
+            << scanner.name << " scanner at block size " << blockSize;
       }
     }
   }
@@ -137,11 +132,12 @@ TEST_F(SaturatedValuesInFiles, AreReadAlikeByBothReaders) {
     std::ofstream("input/flat.txt", std::ios::binary) << text;
     std::ofstream("input/formatted.txt", std::ios::binary) << copies << '\n' << text;
     Series series;
-    EXPECT_EQ(printedBy([&] { loadFlatFile("flat", series); }), loaded("input/flat.txt") + verdict);
+    EXPECT_EQ(printedBy([&] { loadFlatFile("flat", series); }),
+              texts::loaded("input/flat.txt") + verdict);
     EXPECT_EQ(series, expected) << "flat reader";
     series.clear();
     EXPECT_EQ(printedBy([&] { loadFormattedFile("formatted", series); }),
-              loaded("input/formatted.txt") + verdict);
+              texts::loaded("input/formatted.txt") + verdict);
     EXPECT_EQ(series, expected) << "formatted reader";
   }
 }

@@ -1,13 +1,16 @@
 #ifndef MONOTONIC_FILES_TOKENS_INTERNAL_H_
 #define MONOTONIC_FILES_TOKENS_INTERNAL_H_
 
-// The token scanner under the flat and formatted readers, and the two ways it reads its blocks,
-// for the tests and benchmarks that hold them side by side; the readers only call
-// appendTokenValues, which picks one as it runs.
+// The token scanner under the flat and formatted readers: what the readers call, the list of
+// scanners that the tests, the fuzz target and the benchmarks loop over, and what its two
+// sources, tokens.cpp and tokens_avx2.cpp, share.
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <span>
 #include <streambuf>
+#include <string_view>
 
 #include "verdict/series.h"
 
@@ -33,18 +36,39 @@ std::size_t appendTokenValues(std::streambuf& in, Series& series,
                               std::size_t limit = std::numeric_limits<std::size_t>::max(),
                               std::size_t blockSize = defaultBlockSize);
 
-// Whether this processor runs vectorAppendTokenValues.
-bool vectorScannerAvailable();
+// appendTokenValues by one way of reading the blocks.
+using ScanFunction = std::size_t (*)(std::streambuf& in, Series& series, std::size_t limit,
+                                     std::size_t blockSize);
 
-// appendTokenValues with 8-byte words on every processor.
-std::size_t scalarAppendTokenValues(std::streambuf& in, Series& series, std::size_t limit,
-                                    std::size_t blockSize);
+// A way of reading the blocks, which gives the same values as any other for every input.
+struct TokenScanner {
+  std::string_view name;
+  ScanFunction appendTokenValues;
+};
 
-// appendTokenValues with AVX2 and BMI, for a processor where vectorScannerAvailable() holds (on
-// any other x86-64 one it would stop at the first such instruction); other processors get the
-// scalar one.
-std::size_t vectorAppendTokenValues(std::streambuf& in, Series& series, std::size_t limit,
-                                    std::size_t blockSize);
+// Each scanner that this processor runs, the fastest first, which is the one appendTokenValues
+// reads with: the vector scanner where the processor has its instructions, and the scalar one,
+// which every processor runs.
+std::span<const TokenScanner> availableScanners();
+
+// What tokens.cpp and tokens_avx2.cpp share.
+
+// Any magnitude from 2^31 on is out of range for both signs, so the digit run is cut there and
+// neither the arithmetic nor the conversion can overflow, however many digits follow.
+inline constexpr std::uint64_t saturated = std::uint64_t{1} << 31;
+
+// Bytes kept in front of a block, so that the vector scanner can read the sixteen bytes that end
+// with the last digit of a token near the block's start; they hold blanks, never a token.
+inline constexpr std::size_t blockLead = 16;
+
+#if MONOTONIC_VECTOR_SCANNER
+// The vector scanner's fast path, in tokens_avx2.cpp, for a processor with AVX2 and BMI (on any
+// other it would stop at the first such instruction): appends the values of the tokens from `p`
+// on while they lie well inside the block and `count` is short of `limit`, counting each.
+// Returns where it stopped: at whitespace, or at a token for the careful path.
+const char* appendTokensByWindow(const char* p, const char* end, Series& series, std::size_t& count,
+                                 std::size_t limit);
+#endif
 
 }  // namespace internal
 

@@ -1,9 +1,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "files/tokens_internal.h"
 #include "gtest/gtest.h"
@@ -11,10 +14,8 @@
 
 namespace {
 
-using Scanner = std::size_t (*)(std::streambuf&, Series&, std::size_t, std::size_t);
-
 Series valuesOf(const std::string& text, std::size_t blockSize, std::size_t limit,
-                Scanner scanner) {
+                internal::ScanFunction scanner) {
   std::stringbuf in(text);
   Series series;
   const std::size_t count = scanner(in, series, limit, blockSize);
@@ -22,18 +23,33 @@ Series valuesOf(const std::string& text, std::size_t blockSize, std::size_t limi
   return series;
 }
 
-// What appendTokenValues reads from `text`, after checking that the scalar and, where this
-// processor has it, the vector scanner read the same.
+// What appendTokenValues reads from `text`, after checking that each scanner this processor
+// runs reads the same.
 Series valuesOf(const std::string& text, std::size_t blockSize = internal::defaultBlockSize,
                 std::size_t limit = std::numeric_limits<std::size_t>::max()) {
   Series values = valuesOf(text, blockSize, limit, internal::appendTokenValues);
-  EXPECT_EQ(valuesOf(text, blockSize, limit, internal::scalarAppendTokenValues), values)
-      << "scalar scanner";
-  if (internal::vectorScannerAvailable()) {
-    EXPECT_EQ(valuesOf(text, blockSize, limit, internal::vectorAppendTokenValues), values)
-        << "vector scanner";
+  for (const internal::TokenScanner& scanner : internal::availableScanners()) {
+    EXPECT_EQ(valuesOf(text, blockSize, limit, scanner.appendTokenValues), values)
+        << scanner.name << " scanner";
   }
   return values;
+}
+
+TEST(AvailableScanners, NameEachScannerOnceAndEndWithTheOneEveryProcessorRuns) {
+  const auto scanners = internal::availableScanners();
+  ASSERT_FALSE(scanners.empty());
+  EXPECT_EQ(scanners.back().name, "scalar");
+  std::vector<std::string_view> names(scanners.size());
+  std::transform(scanners.begin(), scanners.end(), names.begin(),
+                 [](const internal::TokenScanner& scanner) { return scanner.name; });
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+#if MONOTONIC_VECTOR_SCANNER
+  // The tests of every scanner would quietly test the scalar one alone if the vector one went
+  // missing where it runs.
+  const bool hasVector = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+  EXPECT_EQ(scanners.front().name == "vector", hasVector);
+#endif
 }
 
 TEST(AppendTokenValues, TakesTheLeadingNumberOfEachToken) {
@@ -115,6 +131,18 @@ const std::initializer_list<std::size_t> blockSizes = {
     1,  2,  3,  5,  7,  8,  9,  15, 16,  17,   18,
     19, 20, 31, 32, 33, 63, 64, 65, 100, 4096, internal::defaultBlockSize};
 
+// Checks that `text` reads at every block size as the token rule restated plainly says, up to
+// `limit` tokens.
+void expectTheRuleAtEveryBlockSize(const std::string& text,
+                                   std::size_t limit = std::numeric_limits<std::size_t>::max()) {
+  Series expected = referenceValuesOf(text);
+  if (expected.size() > limit) expected.resize(limit);
+  for (const std::size_t blockSize : blockSizes) {
+    SCOPED_TRACE(blockSize);
+    EXPECT_EQ(valuesOf(text, blockSize, limit), expected);
+  }
+}
+
 TEST(AppendTokenValues, TakesEveryByteValueButWhitespaceForATokenCharacter) {
   EXPECT_EQ(valuesOf(std::string{'5', '\0', '7', ' ', '8'}), (Series{5, 8}));
   EXPECT_EQ(valuesOf("5\0337 8"), (Series{5, 8}));
@@ -131,11 +159,7 @@ TEST(AppendTokenValues, TakesEveryByteValueButWhitespaceForATokenCharacter) {
     tokens += '\n';
     text.append(tokens).append(tokens).append(40, ' ').append(tokens);
   }
-  const Series expected = referenceValuesOf(text);
-  for (const std::size_t blockSize : blockSizes) {
-    SCOPED_TRACE(blockSize);
-    EXPECT_EQ(valuesOf(text, blockSize), expected);
-  }
+  expectTheRuleAtEveryBlockSize(text);
 }
 
 TEST(AppendTokenValues, ReadsATokenThatEndsAShortLastBlock) {
@@ -195,19 +219,15 @@ TEST(AppendTokenValues, ReadsOddTokensAlikeOnBothPaths) {
       if (random() % 3 == 0) text += std::to_string(static_cast<std::int32_t>(random())) + ' ';
     }
   }
-  const Series expected = referenceValuesOf(text);
-  for (const std::size_t blockSize : blockSizes) {
-    SCOPED_TRACE(blockSize);
-    EXPECT_EQ(valuesOf(text, blockSize), expected);
-    EXPECT_EQ(valuesOf(text, blockSize, 333), Series(expected.begin(), expected.begin() + 333));
-  }
+  expectTheRuleAtEveryBlockSize(text);
+  expectTheRuleAtEveryBlockSize(text, 333);
 }
 
-TEST(AppendTokenValues, ReadsPlainTokensWhereverTheyFallInTheVectorScannersWindows) {
+// Every length of digits to beyond a vector's sixteen, with each sign, so that the tokens fall at
+// every offset of a 64-byte window and of a batch of eight, and some cross a window's end at
+// their sign or inside their digits.
+std::string tokensOfEveryLengthAndSign() {
   std::string text;
-  // Every length of digits to beyond a vector's sixteen, with each sign, so that the tokens fall at
-  // every offset of a 64-byte window and of a batch of eight, and some cross a window's end at
-  // their sign or inside their digits.
   for (int round = 0; round < 3; ++round) {
     for (std::size_t digits = 1; digits <= 18; ++digits) {
       for (const char* sign : {"", "-", "+"}) {
@@ -217,19 +237,26 @@ TEST(AppendTokenValues, ReadsPlainTokensWhereverTheyFallInTheVectorScannersWindo
       }
     }
   }
-  // The most tokens a window can end: one whose digits ran on from the window before, then 32 of
-  // one byte; shifted through every alignment.
+  return text;
+}
+
+// The most tokens a window can end: one whose digits ran on from the window before, then 32 of
+// one byte; shifted through every alignment.
+std::string fullestWindows() {
+  std::string text;
   for (std::size_t shift = 0; shift < 64; ++shift) {
     text.append(shift, ' ').append("-98765");
     for (int i = 0; i < 32; ++i) text.append(i % 2 == 0 ? " x" : " 7");
     text += '\n';
   }
-  const Series expected = referenceValuesOf(text);
-  for (const std::size_t blockSize : blockSizes) {
-    SCOPED_TRACE(blockSize);
-    EXPECT_EQ(valuesOf(text, blockSize), expected);
-  }
+  return text;
+}
+
+TEST(AppendTokenValues, ReadsPlainTokensWhereverTheyFallInTheVectorScannersWindows) {
+  const std::string text = tokensOfEveryLengthAndSign() + fullestWindows();
+  expectTheRuleAtEveryBlockSize(text);
   // Limits that fall inside a batch of eight and around one and two full gatherings.
+  const Series expected = referenceValuesOf(text);
   for (const std::size_t limit : {1U, 7U, 8U, 9U, 15U, 255U, 256U, 257U, 511U, 512U, 513U, 1000U}) {
     SCOPED_TRACE(limit);
     EXPECT_EQ(valuesOf(text, internal::defaultBlockSize, limit),
@@ -294,11 +321,7 @@ TEST(AppendTokenValues, ReadsTokensSplitAcrossBlocksAsOne) {
     awkward += (i % 7 == 0 ? " -" : " ") + std::to_string(random());
     if (i % 11 == 0) awkward += std::to_string(digits(random)) + "z";
   }
-  const Series expected = referenceValuesOf(awkward);
-  for (const std::size_t blockSize : blockSizes) {
-    SCOPED_TRACE(blockSize);
-    EXPECT_EQ(valuesOf(awkward, blockSize), expected);
-  }
+  expectTheRuleAtEveryBlockSize(awkward);
 }
 
 }  // namespace

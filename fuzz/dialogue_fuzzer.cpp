@@ -14,6 +14,7 @@
 #include "dialogue/dialogue.h"
 #include "fuzz/harness.h"
 #include "tests/support/console.h"
+#include "tests/support/scratch.h"
 #include "verdict/verdict.h"
 
 namespace {

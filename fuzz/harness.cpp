@@ -1,7 +1,6 @@
 #include "fuzz/harness.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <stdexcept>
 
@@ -39,12 +38,6 @@ void enterScratchDirectory() {
   scratchDirectory = makeScratchDirectory("monotonic-fuzz");
   std::filesystem::current_path(scratchDirectory);
   if (std::atexit(removeScratchDirectory) != 0) throw std::runtime_error("atexit failed");
-}
-
-void writeFile(const std::filesystem::path& path, std::string_view content) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(content.data(), static_cast<std::streamsize>(content.size()));
-  if (!file.flush()) throw std::runtime_error("cannot write " + path.string());
 }
 
 void fail(std::string_view what, const std::string& actual, const std::string& expected) {

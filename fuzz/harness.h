@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -17,8 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 // land there; it is removed when the process exits normally. libFuzzer reads its corpus
 // directories after LLVMFuzzerInitialize, so they must be given as absolute paths.
 void enterScratchDirectory();
-
-void writeFile(const std::filesystem::path& path, std::string_view content);
 
 // Reports a finding: writes `what` and both texts to standard error and aborts.
 [[noreturn]] void fail(std::string_view what, const std::string& actual,

@@ -1,13 +1,14 @@
 // Any bytes as the content of a series file: the flat and the formatted reader must print exactly
 // what a plain, token-by-token restatement of the file rules gives, and the block scanner, driven
 // directly at a block size and a token limit taken from the input, must agree with it as well,
-// by its scalar path and, where the processor has it, by its vector path.
+// by each scanner that this processor runs.
 //
 // Input layout: byte 0 chooses the block size, byte 1 the token limit, the rest is the file.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "files/tokens_internal.h"
 #include "fuzz/harness.h"
 #include "tests/support/console.h"
+#include "tests/support/scratch.h"
 #include "tests/support/texts.h"
 #include "tests/support/token_rule.h"
 #include "verdict/verdict.h"
@@ -31,7 +33,7 @@ std::string reportOf(const Series& series) {
   bool increasing = true;
   for (std::size_t i = 1; i < series.size(); ++i)
     increasing = increasing && series[i - 1] < series[i];
-  std::string report = (increasing ? yes : no) + "[";
+  std::string report = (increasing ? texts::yes : texts::no) + "[";
   const std::size_t size = series.size();
   const bool abbreviated = size >= 12;
   for (std::size_t i = 0; i < size; ++i) {
@@ -50,7 +52,7 @@ void checkFlatReader(std::string_view content) {
   const Series expected = referenceValuesOf(content);
   Series series = formerContent;
   const std::string printed = printedBy([&] { loadFlatFile("flat", series); });
-  requireEqual("flat reader output", printed, loaded("input/flat.txt") + reportOf(expected));
+  requireEqual("flat reader output", printed, texts::loaded("input/flat.txt") + reportOf(expected));
   if (series != expected) fail("flat reader series", reportOf(series), reportOf(expected));
 }
 
@@ -63,7 +65,7 @@ void checkFormattedReader(std::string_view content) {
   writeFile("input/formatted.txt", content);
   Series series = formerContent;
   const std::string printed = printedBy([&] { loadFormattedFile("formatted", series); });
-  std::string expectedOutput = loaded("input/formatted.txt");
+  std::string expectedOutput = texts::loaded("input/formatted.txt");
   if (!validCount) {
     expectedOutput += "The file does not begin with a valid number of elements!\n\n";
     requireEqual("formatted reader output for a bad count", printed, expectedOutput);
@@ -78,9 +80,7 @@ void checkFormattedReader(std::string_view content) {
   if (series != expected) fail("formatted reader series", reportOf(series), reportOf(expected));
 }
 
-using Scanner = std::size_t (*)(std::streambuf&, Series&, std::size_t, std::size_t);
-
-void checkScanner(const std::string& name, Scanner scan, std::string_view content,
+void checkScanner(const std::string& name, internal::ScanFunction scan, std::string_view content,
                   std::size_t blockSize, std::size_t limit) {
   std::stringbuf in{std::string(content)};
   Series series = {42, 43};
@@ -113,9 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkFlatReader(content);
   checkFormattedReader(content);
   checkScanner("scanner", internal::appendTokenValues, content, blockSize, limit);
-  checkScanner("scalar scanner", internal::scalarAppendTokenValues, content, blockSize, limit);
-  if (internal::vectorScannerAvailable()) {
-    checkScanner("vector scanner", internal::vectorAppendTokenValues, content, blockSize, limit);
+  for (const internal::TokenScanner& scanner : internal::availableScanners()) {
+    checkScanner(std::string(scanner.name) + " scanner", scanner.appendTokenValues, content,
+                 blockSize, limit);
   }
   return 0;
 }

@@ -1,15 +1,13 @@
 // The program started with a series name: it reads input/<name>.txt as a flat file, prints the
 // verdict and ends, whatever standard input holds.
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "tests/program.h"
+#include "tests/support/scratch.h"
 #include "tests/support/texts.h"
 
 namespace {
@@ -38,85 +36,97 @@ const Transcript transcripts[] = {
     {"Increasing",
      {{"input/a2.txt", "1 5 9\n"}},
      {"a2"},
-     loaded("input/a2.txt") + yes + "[1, 5, 9] )\n\n"},
+     texts::loaded("input/a2.txt") + texts::yes + "[1, 5, 9] )\n\n"},
     {"EqualNeighbours",
      {{"input/a2.txt", "1 2 2"}},
      {"a2"},
-     loaded("input/a2.txt") + no + "[1, 2, 2] )\n\n"},
+     texts::loaded("input/a2.txt") + texts::no + "[1, 2, 2] )\n\n"},
     {"Abbreviated",
      {{"input/long.txt", "2 4 6 8 10 12 14 16 18 20 22 24 26 25"}},
      {"long"},
-     loaded("input/long.txt") + no + "[2, 4, 6, 8, 10, 12, 14, ... 24, 26, 25] )\n\n"},
+     texts::loaded("input/long.txt") + texts::no +
+         "[2, 4, 6, 8, 10, 12, 14, ... 24, 26, 25] )\n\n"},
     {"NotFound", {{"input/a2.txt", "1"}}, {"a3"}, "File not found! \"input/a3.txt\"\n\n"},
     {"NoInputFolder", {}, {"a2"}, "File not found! \"input/a2.txt\"\n\n"},
     {"Directory", {{"input/a2.txt/", ""}}, {"a2"}, "File not found! \"input/a2.txt\"\n\n"},
-    {"EmptyFile", {{"input/e.txt", ""}}, {"e"}, loaded("input/e.txt") + yes + "[] )\n\n"},
+    {"EmptyFile",
+     {{"input/e.txt", ""}},
+     {"e"},
+     texts::loaded("input/e.txt") + texts::yes + "[] )\n\n"},
     {"WhitespaceOnly",
      {{"input/w.txt", " \t\r\n\n \v\f"}},
      {"w"},
-     loaded("input/w.txt") + yes + "[] )\n\n"},
+     texts::loaded("input/w.txt") + texts::yes + "[] )\n\n"},
     {"CrLfAndTabs",
      {{"input/d.txt", "\t-3\r\n\r\n-1\t\t0\r\n4\r\n"}},
      {"d"},
-     loaded("input/d.txt") + yes + "[-3, -1, 0, 4] )\n\n"},
+     texts::loaded("input/d.txt") + texts::yes + "[-3, -1, 0, 4] )\n\n"},
     // Windows ends a file that it reads as text at this byte; it is a token character here.
     {"ControlZ",
      {{"input/z.txt",
        "1 2\x1A"
        "3 4 5"}},
      {"z"},
-     loaded("input/z.txt") + yes + "[1, 2, 4, 5] )\n\n"},
+     texts::loaded("input/z.txt") + texts::yes + "[1, 2, 4, 5] )\n\n"},
     {"ByteOrderMark",
      {{"input/bom.txt",
        "\xEF\xBB\xBF"
        "5 6 7\n"}},
      {"bom"},
-     loaded("input/bom.txt") + yes + "[0, 6, 7] )\n\n"},
+     texts::loaded("input/bom.txt") + texts::yes + "[0, 6, 7] )\n\n"},
     {"JunkTokens",
      {{"input/j.txt", "5 x 7 12abc 3.9 1e3 - +8 007"}},
      {"j"},
-     loaded("input/j.txt") + no + "[5, 0, 7, 12, 3, 1, 0, 8, 7] )\n\n"},
+     texts::loaded("input/j.txt") + texts::no + "[5, 0, 7, 12, 3, 1, 0, 8, 7] )\n\n"},
     {"Saturation",
      {{"input/s.txt", "-99999999999 -2147483648 2147483647 99999999999"}},
      {"s"},
-     loaded("input/s.txt") + no + "[-2147483648, -2147483648, 2147483647, 2147483647] )\n\n"},
+     texts::loaded("input/s.txt") + texts::no +
+         "[-2147483648, -2147483648, 2147483647, 2147483647] )\n\n"},
     {"ExtensionIsAlwaysAdded",
      {{"input/a2.txt", "1"}, {"input/a2.txt.txt", "2 1"}},
      {"a2.txt"},
-     loaded("input/a2.txt.txt") + no + "[2, 1] )\n\n"},
-    {"EmptyName", {{"input/.txt", "4"}}, {""}, loaded("input/.txt") + yes + "[4] )\n\n"},
+     texts::loaded("input/a2.txt.txt") + texts::no + "[2, 1] )\n\n"},
+    {"EmptyName",
+     {{"input/.txt", "4"}},
+     {""},
+     texts::loaded("input/.txt") + texts::yes + "[4] )\n\n"},
     {"DashIsAName",
      {{"input/-h.txt", "3 4"}},
      {"-h"},
-     loaded("input/-h.txt") + yes + "[3, 4] )\n\n"},
+     texts::loaded("input/-h.txt") + texts::yes + "[3, 4] )\n\n"},
     {"OnlyTheFirstArgumentCounts",
      {{"input/a2.txt", "1 2"}, {"input/b1.txt", "2 1"}},
      {"a2", "b1", "-x"},
-     loaded("input/a2.txt") + yes + "[1, 2] )\n\n"},
+     texts::loaded("input/a2.txt") + texts::yes + "[1, 2] )\n\n"},
     {"NameIsNotTrimmed", {{"input/a2.txt", "1"}}, {" a2"}, "File not found! \"input/ a2.txt\"\n\n"},
     // A name is the bytes it was given, UTF-8 here, both in the path it opens and in what is
     // printed, whatever its script; on Windows that takes the code page that the program declares.
     {"NameInANonLatinScript",
      {{"input/日本.txt", "1 2 3"}},
      {"日本"},
-     loaded("input/日本.txt") + yes + "[1, 2, 3] )\n\n"},
+     texts::loaded("input/日本.txt") + texts::yes + "[1, 2, 3] )\n\n"},
     {"NameWithAnAccentedLetter",
      {{"input/données.txt", "3 2"}},
      {"données"},
-     loaded("input/données.txt") + no + "[3, 2] )\n\n"},
-    {"UnknownNameInANonLatinScript", {{"input/a2.txt", "1"}}, {"日本"}, notFound("input/日本.txt")},
+     texts::loaded("input/données.txt") + texts::no + "[3, 2] )\n\n"},
+    {"UnknownNameInANonLatinScript",
+     {{"input/a2.txt", "1"}},
+     {"日本"},
+     texts::notFound("input/日本.txt")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Program, ArgumentMode, ::testing::ValuesIn(transcripts),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST(ArgumentModeMemory, TooLargeASeriesGetsAMessageInsteadOfAVerdict) {
-  if (builtWithAddressSanitizer()) GTEST_SKIP() << "address-space limits do not work under ASan";
-  if (programRunsUnderEmulator) GTEST_SKIP() << "ulimit -v would limit the emulator's memory";
+using ArgumentModeMemory = MemoryLimitTest;
+
+TEST_F(ArgumentModeMemory, TooLargeASeriesGetsAMessageInsteadOfAVerdict) {
   std::string values;
   for (int i = 0; i < 8'000'000; ++i) values += "1\n";
   const Outcome outcome = runProgram({{"input/big.txt", values}}, {"big"}, "", "ulimit -v 24000;");
-  EXPECT_EQ(outcome.output, loaded("input/big.txt") + "Not enough memory for this series!\n\n");
+  EXPECT_EQ(outcome.output,
+            texts::loaded("input/big.txt") + "Not enough memory for this series!\n\n");
   EXPECT_EQ(outcome.status, 0);
 }
 
@@ -129,12 +139,10 @@ std::string risingSeries(int count) {
 
 // A million values need 4 MB, while the room reserved from the file's size alone needs 22 MB:
 // a limit between the two must cost the reader its speed, not the verdict.
-TEST(ArgumentModeMemory, SeriesThatFitsIsJudgedWhenItsReservationDoesNot) {
-  if (builtWithAddressSanitizer()) GTEST_SKIP() << "address-space limits do not work under ASan";
-  if (programRunsUnderEmulator) GTEST_SKIP() << "ulimit -v would limit the emulator's memory";
+TEST_F(ArgumentModeMemory, SeriesThatFitsIsJudgedWhenItsReservationDoesNot) {
   const Outcome outcome =
       runProgram({{"input/m.txt", risingSeries(1'000'000)}}, {"m"}, "", "ulimit -v 20000;");
-  EXPECT_EQ(outcome.output, loaded("input/m.txt") + yes +
+  EXPECT_EQ(outcome.output, texts::loaded("input/m.txt") + texts::yes +
                                 "[-2000000000, -1999996000, -1999992000, -1999988000, "
                                 "-1999984000, -1999980000, -1999976000, ... 1999988000, "
                                 "1999992000, 1999996000] )\n\n");
@@ -145,14 +153,11 @@ TEST(ArgumentModeMemory, SeriesThatFitsIsJudgedWhenItsReservationDoesNot) {
 // allocation of the reader's own may take the room that the series needed. The least limit that
 // fits is searched for, then every limit above it is tried up to well past the room that the
 // file's size reserves, in steps finer than the reader's block.
-TEST(ArgumentModeMemory, NoLimitAboveTheLeastThatFitsLosesTheVerdict) {
-  if (builtWithAddressSanitizer()) GTEST_SKIP() << "address-space limits do not work under ASan";
-  if (programRunsUnderEmulator) GTEST_SKIP() << "ulimit -v would limit the emulator's memory";
-  const std::filesystem::path directory =
-      std::filesystem::temp_directory_path() / ("monotonic-limits-" + std::to_string(getpid()));
+TEST_F(ArgumentModeMemory, NoLimitAboveTheLeastThatFitsLosesTheVerdict) {
+  const std::filesystem::path& directory = scratchDirectory();
   std::filesystem::create_directories(directory / "input");
-  std::ofstream(directory / "input/m.txt") << risingSeries(100'000);
-  const std::string expected = loaded("input/m.txt") + yes +
+  writeFile(directory / "input/m.txt", risingSeries(100'000));
+  const std::string expected = texts::loaded("input/m.txt") + texts::yes +
                                "[-2000000000, -1999996000, -1999992000, -1999988000, "
                                "-1999984000, -1999980000, -1999976000, ... -1600012000, "
                                "-1600008000, -1600004000] )\n\n";
@@ -171,7 +176,6 @@ TEST(ArgumentModeMemory, NoLimitAboveTheLeastThatFitsLosesTheVerdict) {
   for (int limit = fits; limit <= fits + 4096; limit += 12) {
     EXPECT_TRUE(judgedUnder(limit)) << "no verdict under a limit of " << limit << " KiB";
   }
-  std::filesystem::remove_all(directory);
 }
 
 // Whatever opens and reads like a file holds a series, however it is stored.
@@ -182,9 +186,9 @@ TEST(ArgumentModeSpecialFiles, AreReadLikeAnyFile) {
     std::string expected;
   } cases[] = {
       {"a symlink to /dev/null", "ln -s /dev/null input/f.txt &&",
-       loaded("input/f.txt") + yes + "[] )\n\n"},
+       texts::loaded("input/f.txt") + texts::yes + "[] )\n\n"},
       {"a FIFO", "mkfifo input/f.txt && { printf '1 2 3' >input/f.txt & } &&",
-       loaded("input/f.txt") + yes + "[1, 2, 3] )\n\n"},
+       texts::loaded("input/f.txt") + texts::yes + "[1, 2, 3] )\n\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -199,7 +203,8 @@ TEST(ArgumentModeReadError, FileThatFailsMidwayGetsAMessageInsteadOfAVerdict) {
   if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem here";
   const Outcome outcome =
       runProgram({{"input/", ""}}, {"mem"}, {}, "ln -s /proc/self/mem input/mem.txt &&");
-  EXPECT_EQ(outcome.output, loaded("input/mem.txt") + "The file could not be read to its end!\n\n");
+  EXPECT_EQ(outcome.output,
+            texts::loaded("input/mem.txt") + "The file could not be read to its end!\n\n");
   EXPECT_EQ(outcome.status, 0);
 }
 

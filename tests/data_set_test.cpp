@@ -145,8 +145,8 @@ TEST_P(FileMenu, PrintsTheTableVerdict) {
   const Row& row = GetParam();
   const MenuPath path = menuPath(row.name);
   const Outcome outcome = runBesideData({}, path.answers + "2\n");
-  EXPECT_EQ(outcome.output,
-            mainMenu + fileMenu + path.prompt + loadedReport(row) + againMenu + farewell);
+  EXPECT_EQ(outcome.output, texts::mainMenu + texts::fileMenu + path.prompt + loadedReport(row) +
+                                texts::againMenu + texts::farewell);
   EXPECT_EQ(outcome.status, 0);
 }
 

@@ -1,12 +1,18 @@
 #include "tests/program.h"
 
+#include <poll.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill() is POSIX, declared only here.
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
+#include <system_error>
 
 #include "tests/support/scratch.h"
 
@@ -18,15 +24,67 @@ std::string shellQuoted(const std::string& text) {
   return quoted + "'";
 }
 
-void writeFile(const std::filesystem::path& path, const std::string& content) {
-  std::ofstream file(path, std::ios::binary);
-  file << content;
-  if (!file) throw std::runtime_error("cannot write " + path.string());
-}
-
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Reads what the program has written within `deadline`; false at the end of its output or when
+// the deadline has passed.
+bool readSome(int fd, std::string& output, std::chrono::steady_clock::time_point deadline,
+              bool& timedOut) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  pollfd ready = {fd, POLLIN, 0};
+  const int polled = poll(&ready, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+  if (polled < 0 && errno == EINTR) return true;
+  if (polled <= 0) {
+    timedOut = true;
+    return false;
+  }
+  char buffer[4096];
+  const ssize_t received = read(fd, buffer, sizeof buffer);
+  if (received <= 0) return false;
+  output.append(buffer, static_cast<std::size_t>(received));
+  return true;
+}
+
+// Starts the program without an argument, with `input` as its standard input (closed when it is
+// -1) and both its output streams on one pipe, whose reading end goes to `output`. Whatever the
+// program writes to its error output thus shows in the transcript.
+pid_t startProgram(int input, int& output) {
+  int fromProgram[2];
+  if (pipe(fromProgram) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    if (input < 0) {
+      close(STDIN_FILENO);
+    } else {
+      dup2(input, STDIN_FILENO);
+    }
+    dup2(fromProgram[1], STDOUT_FILENO);
+    dup2(fromProgram[1], STDERR_FILENO);
+    closefrom(STDERR_FILENO + 1);
+    // execv takes the words as non-const, but leaves them alone.
+    execv(programCommand[0], const_cast<char* const*>(programCommand));
+    _exit(127);
+  }
+  close(fromProgram[1]);
+  output = fromProgram[0];
+  return child;
+}
+
+// Reads the rest of the program's output, for ten seconds at most, then waits for its end.
+void finishProgram(pid_t child, int output, PipedOutcome& outcome) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!outcome.timedOut && readSome(output, outcome.output, deadline, outcome.timedOut)) {
+  }
+  close(output);
+  if (outcome.timedOut) kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.output = nativeLineEnds(outcome.output);
 }
 
 }  // namespace
@@ -129,4 +187,56 @@ bool builtWithAddressSanitizer() {
 #else
   return false;
 #endif
+}
+
+void MemoryLimitTest::SetUp() {
+  if (builtWithAddressSanitizer()) GTEST_SKIP() << "address-space limits do not work under ASan";
+  if (programRunsUnderEmulator) GTEST_SKIP() << "ulimit -v would limit the emulator's memory";
+}
+
+void MemoryLimitTest::TearDown() {
+  if (scratch_.empty()) return;
+  std::error_code error;
+  std::filesystem::remove_all(scratch_, error);
+}
+
+const std::filesystem::path& MemoryLimitTest::scratchDirectory() {
+  if (scratch_.empty()) scratch_ = makeScratchDirectory("monotonic-limits");
+  return scratch_;
+}
+
+PipedOutcome converse(const std::vector<Exchange>& exchanges) {
+  PipedOutcome outcome;
+  int toProgram[2];
+  if (pipe(toProgram) != 0) return outcome;
+  int fromProgram = -1;
+  const pid_t child = startProgram(toProgram[0], fromProgram);
+  close(toProgram[0]);
+  // A program that died early must fail the test, not kill it with SIGPIPE.
+  const auto previousHandler = signal(SIGPIPE, SIG_IGN);
+  std::size_t seen = 0;
+  for (const Exchange& exchange : exchanges) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::size_t found = outcome.output.find(exchange.awaited, seen);
+    while (found == std::string::npos &&
+           readSome(fromProgram, outcome.output, deadline, outcome.timedOut)) {
+      found = outcome.output.find(exchange.awaited, seen);
+    }
+    if (found == std::string::npos) break;
+    seen = found + exchange.awaited.size();
+    if (write(toProgram[1], exchange.typed.data(), exchange.typed.size()) < 0) break;
+  }
+  close(toProgram[1]);
+  finishProgram(child, fromProgram, outcome);
+  static_cast<void>(signal(SIGPIPE, previousHandler));
+  return outcome;
+}
+
+PipedOutcome runOnDescriptor(int input) {
+  PipedOutcome outcome;
+  int fromProgram = -1;
+  const pid_t child = startProgram(input, fromProgram);
+  if (input >= 0) close(input);
+  finishProgram(child, fromProgram, outcome);
+  return outcome;
 }

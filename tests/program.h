@@ -1,10 +1,14 @@
 #ifndef MONOTONIC_TESTS_PROGRAM_H_
 #define MONOTONIC_TESTS_PROGRAM_H_
 
+// How the end-to-end tests run the built program: in a scratch directory with its input/ files
+// and its standard input from a string, or on pipes, holding a conversation with it.
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "gtest/gtest.h"
 #include "tests/program_command.h"
 
 // What a run of the built program printed on standard output, in the line ends of a Linux build
@@ -50,5 +54,42 @@ std::string nativeLineEnds(const std::string& output);
 
 // True under AddressSanitizer, whose shadow memory rules out limits on the address space.
 bool builtWithAddressSanitizer();
+
+// The fixture of the tests that limit the program's memory with ulimit -v: skipped under
+// AddressSanitizer, and under an emulator, whose own memory the limit would fall on. A test that
+// asks for a scratch directory has it removed afterwards, also when it fails.
+class MemoryLimitTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A fresh directory of this test's own, the same on every call.
+  const std::filesystem::path& scratchDirectory();
+
+ private:
+  std::filesystem::path scratch_;
+};
+
+// One step of a conversation on pipes: wait until `awaited` has appeared on the program's
+// standard output, then type `typed`.
+struct Exchange {
+  std::string awaited;
+  std::string typed;
+};
+
+struct PipedOutcome {
+  std::string output;
+  bool timedOut = false;
+  int status = -1;
+};
+
+// Runs the program without an argument on two pipes and holds the conversation. Each awaited
+// text must show up while the program waits for the next piece, so it proves that the program
+// flushed before it blocked. Every wait gives up after ten seconds.
+PipedOutcome converse(const std::vector<Exchange>& exchanges);
+
+// Runs the program without an argument with standard input open on `input`, which it closes, or
+// closed for -1.
+PipedOutcome runOnDescriptor(int input);
 
 #endif  // MONOTONIC_TESTS_PROGRAM_H_

@@ -27,22 +27,8 @@ bool writeOut(const std::vector<char>& buffer, std::size_t used) {
   return std::fwrite(buffer.data(), 1, used, stdout) == used;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-  if (argc < 3 || argc > 4) return usage();
-  std::uint64_t count = 0;
-  const std::string_view countText = argv[1];
-  const auto parsed = std::from_chars(countText.data(), countText.data() + countText.size(), count);
-  const std::string_view shape = argv[2];
-  const std::string_view layout = argc == 4 ? argv[3] : "line";
-  if (parsed.ec != std::errc() || parsed.ptr != countText.data() + countText.size() ||
-      count > (std::uint64_t{1} << 31) || (shape != "increasing" && shape != "dip") ||
-      (layout != "line" && layout != "blank")) {
-    return usage();
-  }
-  const char separator = layout == "line" ? '\n' : ' ';
-
+// Writes the series, one value and `separator` at a time; 1 when standard output fails.
+int writeSeries(std::uint64_t count, bool dip, char separator) {
   // Values step evenly from the lowest 32-bit value to the highest, each between the two ends
   // moved up by a pseudo-random part of less than half a step, so neighbours still rise.
   constexpr std::int64_t lowest = std::numeric_limits<std::int32_t>::min();
@@ -61,7 +47,7 @@ int main(int argc, char* argv[]) {
     std::int64_t value = lowest + static_cast<std::int64_t>(i * step + jitter);
     if (i > 0 && i + 1 == count) value = highest;
     // The one failing pair: an element equal to the one before it.
-    if (shape == "dip" && i == dipAt && i > 0) value = previous;
+    if (dip && i == dipAt && i > 0) value = previous;
     previous = value;
     if (buffer.size() - used < 16) {
       if (!writeOut(buffer, used)) return 1;
@@ -73,4 +59,22 @@ int main(int argc, char* argv[]) {
   }
   if (!writeOut(buffer, used)) return 1;
   return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc < 3 || argc > 4) return usage();
+  std::uint64_t count = 0;
+  const std::string_view countText = argv[1];
+  const auto parsed = std::from_chars(countText.data(), countText.data() + countText.size(), count);
+  const std::string_view shape = argv[2];
+  const std::string_view layout = argc == 4 ? argv[3] : "line";
+  if (parsed.ec != std::errc() || parsed.ptr != countText.data() + countText.size() ||
+      count > (std::uint64_t{1} << 31) || (shape != "increasing" && shape != "dip") ||
+      (layout != "line" && layout != "blank")) {
+    return usage();
+  }
+  const char separator = layout == "line" ? '\n' : ' ';
+  return writeSeries(count, shape == "dip", separator);
 }

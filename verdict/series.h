@@ -1,6 +1,8 @@
 #ifndef MONOTONIC_VERDICT_SERIES_H_
 #define MONOTONIC_VERDICT_SERIES_H_
 
+// The type of the series that every folder hands around.
+
 #include <cstdint>
 #include <vector>
 

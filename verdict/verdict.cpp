@@ -1,3 +1,5 @@
+// verdict.cpp: the increase test, and the verdict report with its short echo of the series.
+
 #include "verdict/verdict.h"
 
 #include <algorithm>

@@ -1,6 +1,8 @@
 #ifndef MONOTONIC_VERDICT_VERDICT_H_
 #define MONOTONIC_VERDICT_VERDICT_H_
 
+// The increase test and the verdict report, which every way of reading a series ends with.
+
 #include "verdict/series.h"
 
 // True when every element is strictly greater than the one before it; so also for a series of

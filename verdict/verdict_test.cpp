@@ -88,19 +88,19 @@ TEST(PrintInputEcho, ShowsElevenInFullAndAbbreviatesFromTwelve) {
 }
 
 TEST(PrintVerdict, JoinsSentenceAndEchoOnOneLine) {
-  EXPECT_EQ(verdictOf({1, 5, 9}), yes + "[1, 5, 9] )\n\n");
+  EXPECT_EQ(verdictOf({1, 5, 9}), texts::yes + "[1, 5, 9] )\n\n");
   EXPECT_EQ(verdictOf({2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 25}),
-            no + "[2, 4, 6, 8, 10, 12, 14, ... 24, 26, 25] )\n\n");
+            texts::no + "[2, 4, 6, 8, 10, 12, 14, ... 24, 26, 25] )\n\n");
 }
 
 TEST(PrintVerdict, ReportsAFailingPairThatTheEchoLeavesOut) {
   Series series = oneTo(14);
   series[8] = 8;
-  EXPECT_EQ(verdictOf(series), no + "[1, 2, 3, 4, 5, 6, 7, ... 12, 13, 14] )\n\n");
+  EXPECT_EQ(verdictOf(series), texts::no + "[1, 2, 3, 4, 5, 6, 7, ... 12, 13, 14] )\n\n");
 }
 
 TEST(PrintVerdict, TrustsTheVerdictItIsGiven) {
-  EXPECT_EQ(printedBy([] { printVerdict(false, {}); }), no + "[] )\n\n");
+  EXPECT_EQ(printedBy([] { printVerdict(false, {}); }), texts::no + "[] )\n\n");
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #ifndef MONOTONIC_TESTS_SUPPORT_SCRATCH_H_
 #define MONOTONIC_TESTS_SUPPORT_SCRATCH_H_
 
+// Scratch directories for tests and fuzz targets, and the files written into them.
+
 #include <filesystem>
+#include <fstream>
+#include <ios>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // Makes a new empty directory below the system's temporary directory, named `prefix`, a dash and
 // a random number, as mkdtemp does; but also on Windows, which has no mkdtemp.
@@ -18,6 +23,13 @@ inline std::filesystem::path makeScratchDirectory(const std::string& prefix) {
     if (std::filesystem::create_directory(path)) return path;
   }
   throw std::runtime_error("cannot make a scratch directory");
+}
+
+// Writes `content` to `path` byte for byte, in place of what it held; throws where it cannot.
+inline void writeFile(const std::filesystem::path& path, std::string_view content) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(content.data(), static_cast<std::streamsize>(content.size()));
+  if (!file.flush()) throw std::runtime_error("cannot write " + path.string());
 }
 
 #endif  // MONOTONIC_TESTS_SUPPORT_SCRATCH_H_

@@ -7,6 +7,10 @@
 
 #include <string>
 
+// In a namespace of their own, so that short names such as texts::count and texts::yes clash
+// with no test's variables.
+namespace texts {
+
 // The screens, each up to and including its prompt.
 inline const std::string mainMenu =
     "\n1 - Read from file\n2 - Read from keyboard\n3 - Exit\nChoose: ";
@@ -30,7 +34,7 @@ inline const std::string testcaseError =
     "d1, d2, d3, d4, d5, d6, d7, stress-test-false, stress-test-true, stress-test-1m-false, or "
     "stress-test-1m-true)\n";
 
-// The verdict report up to its echo, which the tests write out: yes + "[1, 2] )\n\n".
+// The verdict report up to its echo, which the tests write out: texts::yes + "[1, 2] )\n\n".
 inline const std::string yes =
     "Yes, the entire series is monotonically increasing. ( Your input was: ";
 inline const std::string no = "No, the series is not monotonically increasing. ( Your input was: ";
@@ -40,5 +44,7 @@ inline std::string loaded(const std::string& path) { return "\"" + path + "\" lo
 inline std::string notFound(const std::string& path) {
   return "File not found! \"" + path + "\"\n\n";
 }
+
+}  // namespace texts
 
 #endif  // MONOTONIC_TESTS_SUPPORT_TEXTS_H_

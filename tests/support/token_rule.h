@@ -2,8 +2,9 @@
 #define MONOTONIC_TESTS_SUPPORT_TOKEN_RULE_H_
 
 // How series files spell their numbers, restated plainly one token at a time, for checking the
-// block scanner and the readers against: only the six whitespace characters separate tokens,
-// whatever the locale takes for a space or a digit, and a token's value is its leading number.
+// block scanner and the readers against, and for the naive loop that the benchmarks time: only the
+// six whitespace characters separate tokens, whatever the locale takes for a space or a digit, and
+// a token's value is its leading number.
 
 #include <algorithm>
 #include <cstddef>
@@ -50,14 +51,16 @@ inline LeadingNumber leadingNumber(std::string_view text) {
   return number;
 }
 
-// The tokens' values; out-of-range ones saturate, as the program documents.
+// A token's value; an out-of-range one saturates, as the program documents.
+inline std::int32_t tokenValue(std::string_view token) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(leadingNumber(token).value, std::numeric_limits<std::int32_t>::min(),
+                               std::numeric_limits<std::int32_t>::max()));
+}
+
 inline Series tokenValues(const std::vector<std::string_view>& tokens) {
   Series values(tokens.size());
-  std::transform(tokens.begin(), tokens.end(), values.begin(), [](std::string_view token) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        leadingNumber(token).value, std::numeric_limits<std::int32_t>::min(),
-        std::numeric_limits<std::int32_t>::max()));
-  });
+  std::transform(tokens.begin(), tokens.end(), values.begin(), tokenValue);
   return values;
 }
 
