@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "files/tokens_internal.h"
+#include "output/output.h"
 #include "verdict/verdict.h"
 
 namespace {
@@ -27,6 +28,8 @@ bool openSeriesFile(const std::string& path, std::ifstream& file) {
     return false;
   }
   std::cout << '"' << path << "\" loaded.\n";
+  // Reading the file may change errno.
+  noteWriteFailure();
   return true;
 }
 
