@@ -31,6 +31,7 @@ TEST_P(ArgumentMode, PrintsExactlyTheReport) {
   // Menu answers on standard input must be left alone.
   const Outcome outcome = runProgram(transcript.files, transcript.arguments, "1\n2\n3\n");
   EXPECT_EQ(outcome.output, transcript.expected);
+  EXPECT_EQ(outcome.errors, "");
   EXPECT_EQ(outcome.status, 0);
 }
 

@@ -43,6 +43,7 @@ TEST_P(Dialogue, PrintsExactlyTheTranscript) {
   const Transcript& transcript = GetParam();
   const Outcome outcome = runProgram(transcript.files, {}, transcript.input);
   EXPECT_EQ(outcome.output, transcript.expected);
+  EXPECT_EQ(outcome.errors, "");
   EXPECT_EQ(outcome.status, 0);
 }
 

@@ -44,7 +44,7 @@ std::string nativeLineEnds(const std::string& output) {
 
 Outcome runProgramIn(const std::filesystem::path& directory,
                      const std::vector<std::string>& arguments, const std::string& input,
-                     const std::string& shellPrefix) {
+                     const std::string& shellPrefix, const std::string& outputRedirection) {
   const std::filesystem::path scratch = makeScratchDirectory("monotonic");
   writeFile(scratch / "stdin", input);
   std::string command =
@@ -53,19 +53,23 @@ Outcome runProgramIn(const std::filesystem::path& directory,
     command += " " + shellQuoted(*word);
   }
   for (const std::string& argument : arguments) command += " " + shellQuoted(argument);
+  // A redirection of standard output that follows takes the place of the first one.
   command += " <" + shellQuoted((scratch / "stdin").string()) + " >" +
-             shellQuoted((scratch / "stdout").string());
+             shellQuoted((scratch / "stdout").string()) + " 2>" +
+             shellQuoted((scratch / "stderr").string()) + " " + outputRedirection;
   // NOLINTNEXTLINE(cert-env33-c): the shell gives the program its redirections and limits.
   const int status = std::system(command.c_str());
   Outcome outcome;
   outcome.output = nativeLineEnds(readFile(scratch / "stdout"));
+  outcome.errors = nativeLineEnds(readFile(scratch / "stderr"));
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::filesystem::remove_all(scratch);
   return outcome;
 }
 
 Outcome runProgram(const std::vector<WorkingFile>& files, const std::vector<std::string>& arguments,
-                   const std::string& input, const std::string& shellPrefix) {
+                   const std::string& input, const std::string& shellPrefix,
+                   const std::string& outputRedirection) {
   const std::filesystem::path directory = makeScratchDirectory("monotonic");
   for (const WorkingFile& file : files) {
     const std::filesystem::path path = directory / file.path;
@@ -76,7 +80,7 @@ Outcome runProgram(const std::vector<WorkingFile>& files, const std::vector<std:
     std::filesystem::create_directories(path.parent_path());
     writeFile(path, file.content);
   }
-  Outcome outcome = runProgramIn(directory, arguments, input, shellPrefix);
+  Outcome outcome = runProgramIn(directory, arguments, input, shellPrefix, outputRedirection);
   std::filesystem::remove_all(directory);
   return outcome;
 }

@@ -7,10 +7,11 @@
 
 #include "tests/program_command.h"
 
-// What a run of the built program printed on standard output, in the line ends of a Linux build
-// (see nativeLineEnds), and its exit status.
+// What a run of the built program printed on standard output and on its error output, in the
+// line ends of a Linux build (see nativeLineEnds), and its exit status.
 struct Outcome {
   std::string output;
+  std::string errors;
   int status = -1;
 };
 
@@ -21,15 +22,19 @@ struct WorkingFile {
 };
 
 // Runs the program in `directory` with `arguments` and `input` as its whole standard input.
-// `shellPrefix` is shell text put in front of the command, such as "ulimit -v 100000;". A run
-// that hangs is killed after a minute and reported with exit status 124.
+// `shellPrefix` is shell text put in front of the command, such as "ulimit -v 100000;". Standard
+// output is captured, unless `outputRedirection` sends it elsewhere, such as ">/dev/full" or
+// ">&-"; the error output is captured always. A run that hangs is killed after a minute and
+// reported with exit status 124.
 Outcome runProgramIn(const std::filesystem::path& directory,
                      const std::vector<std::string>& arguments, const std::string& input = {},
-                     const std::string& shellPrefix = {});
+                     const std::string& shellPrefix = {},
+                     const std::string& outputRedirection = {});
 
 // The same in a fresh temporary directory that holds just `files`, removed afterwards.
 Outcome runProgram(const std::vector<WorkingFile>& files, const std::vector<std::string>& arguments,
-                   const std::string& input = {}, const std::string& shellPrefix = {});
+                   const std::string& input = {}, const std::string& shellPrefix = {},
+                   const std::string& outputRedirection = {});
 
 // The program's console output with the line ends that a Linux build writes. A Windows program
 // writes every line break as CR LF, each of which becomes LF here; a lone LF is marked, so that
