@@ -1,6 +1,7 @@
 // The program started with a series name: it reads input/<name>.txt as a flat file, prints the
 // verdict and ends, whatever standard input holds.
 
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): SIGPIPE is POSIX.
 #include <unistd.h>
 
 #include <filesystem>
@@ -191,6 +192,42 @@ TEST(ArgumentModeReadError, FileThatFailsMidwayGetsAMessageInsteadOfAVerdict) {
       runProgram({{"input/", ""}}, {"mem"}, {}, "ln -s /proc/self/mem input/mem.txt &&");
   EXPECT_EQ(outcome.output, loaded("input/mem.txt") + "The file could not be read to its end!\n\n");
   EXPECT_EQ(outcome.status, 0);
+}
+
+// Output that could not be written ends the run with a failure and the reason of the write that
+// failed, whether the file was found or not.
+TEST(ArgumentModeLostOutput, IsReportedWithItsReason) {
+  const struct {
+    const char* name;
+    const char* shellPrefix;
+    const char* redirection;
+    const char* reason;
+  } cases[] = {
+      {"a full disk", "", ">/dev/full", "No space left on device"},
+      {"a closed descriptor", "", ">&-", "Bad file descriptor"},
+      // Nothing reads the pipe: its only reader, which also wrote to it, is closed at once.
+      {"a pipe without a reader, SIGPIPE ignored",
+       "trap '' PIPE; mkfifo pipe && exec 3<>pipe 4>pipe 3<&- &&", ">&4 4>&-", "Broken pipe"},
+  };
+  for (const auto& c : cases) {
+    for (const char* name : {"a2", "missing"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + name);
+      const Outcome outcome =
+          runProgram({{"input/a2.txt", "1 5 9\n"}}, {name}, "", c.shellPrefix, c.redirection);
+      EXPECT_EQ(outcome.errors, writeError(c.reason));
+      EXPECT_EQ(outcome.status, 1);
+    }
+  }
+}
+
+// As any program that writes to a pipe nobody reads, it ends by the signal, which is not ignored.
+TEST(ArgumentModeLostOutput, PipeWithoutAReaderEndsTheRunBySigpipe) {
+  if (programWritesCrLf) GTEST_SKIP() << "Windows has no SIGPIPE: the write fails instead";
+  const Outcome outcome = runProgram({{"input/a2.txt", "1 5 9\n"}}, {"a2"}, "",
+                                     "mkfifo pipe && exec 3<>pipe 4>pipe 3<&- &&", ">&4 4>&-");
+  EXPECT_EQ(outcome.errors, "");
+  // The shell's status for a command that a signal ended.
+  EXPECT_EQ(outcome.status, 128 + SIGPIPE);
 }
 
 }  // namespace

@@ -10,11 +10,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "tests/program.h"
+#include "tests/support/scratch.h"
 #include "tests/support/texts.h"
 
 namespace {
@@ -292,8 +295,9 @@ bool readSome(int fd, std::string& output, std::chrono::steady_clock::time_point
 
 // Starts the program without an argument, with `input` as its standard input (closed when it is
 // -1) and both its output streams on one pipe, whose reading end goes to `output`. Whatever the
-// program writes to its error output thus shows in the transcript.
-pid_t startProgram(int input, int& output) {
+// program writes to its error output thus shows in the transcript. Standard output goes to
+// `standardOutput` instead when that is given.
+pid_t startProgram(int input, int& output, int standardOutput = -1) {
   int fromProgram[2];
   if (pipe(fromProgram) != 0) return -1;
   const pid_t child = fork();
@@ -303,7 +307,7 @@ pid_t startProgram(int input, int& output) {
     } else {
       dup2(input, STDIN_FILENO);
     }
-    dup2(fromProgram[1], STDOUT_FILENO);
+    dup2(standardOutput < 0 ? fromProgram[1] : standardOutput, STDOUT_FILENO);
     dup2(fromProgram[1], STDERR_FILENO);
     closefrom(STDERR_FILENO + 1);
     // execv takes the words as non-const, but leaves them alone.
@@ -358,11 +362,12 @@ PipedOutcome converse(const std::vector<Exchange>& exchanges) {
   return outcome;
 }
 
-// Runs the program with standard input open on `input`, which it closes, or closed for -1.
-PipedOutcome runOnDescriptor(int input) {
+// Runs the program with standard input open on `input`, which it closes, or closed for -1; and
+// standard output on `standardOutput` when that is given.
+PipedOutcome runOnDescriptor(int input, int standardOutput = -1) {
   PipedOutcome outcome;
   int fromProgram = -1;
-  const pid_t child = startProgram(input, fromProgram);
+  const pid_t child = startProgram(input, fromProgram, standardOutput);
   if (input >= 0) close(input);
   finishProgram(child, fromProgram, outcome);
   return outcome;
@@ -385,24 +390,41 @@ TEST(DialogueOnAPipe, ShowsEachPromptWhileItWaits) {
   EXPECT_EQ(outcome.status, 0);
 }
 
+struct UnreadableInput {
+  const char* name;
+  int (*makeDescriptor)();
+};
+
+const UnreadableInput unreadableInputs[] = {
+    {"closed", [] { return -1; }},
+    {"a directory", [] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }},
+    {"open for writing only", [] { return open("/dev/null", O_WRONLY | O_CLOEXEC); }},
+};
+
 // A standard input that cannot be read is over: the waiting prompt gets its line break and the
 // dialogue says goodbye, with nothing on the error output.
 TEST(DialogueOnUnreadableInput, EndsAtTheMainMenu) {
-  const struct {
-    const char* name;
-    int input;
-  } cases[] = {
-      {"closed", -1},
-      {"a directory", open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)},
-      {"open for writing only", open("/dev/null", O_WRONLY | O_CLOEXEC)},
-  };
   const std::string expected = mainMenu + "\n" + farewell;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const PipedOutcome outcome = runOnDescriptor(c.input);
+  for (const UnreadableInput& input : unreadableInputs) {
+    SCOPED_TRACE(input.name);
+    const PipedOutcome outcome = runOnDescriptor(input.makeDescriptor());
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_EQ(outcome.output, expected);
     EXPECT_EQ(outcome.status, 0);
+  }
+}
+
+// The prompt's flush fails, then the read that it came before: the report gives the reason of the
+// write, not the read's.
+TEST(DialogueOnUnreadableInput, LostOutputIsReportedWithTheReasonOfTheWrite) {
+  for (const UnreadableInput& input : unreadableInputs) {
+    SCOPED_TRACE(input.name);
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    const PipedOutcome outcome = runOnDescriptor(input.makeDescriptor(), full);
+    close(full);
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.output, writeError("No space left on device"));
+    EXPECT_EQ(outcome.status, 1);
   }
 }
 
@@ -421,6 +443,54 @@ TEST(DialogueOnUnreadableInput, EndsInTheMiddleOfAKeyboardEntry) {
   EXPECT_FALSE(outcome.timedOut);
   EXPECT_EQ(outcome.output, mainMenu + count + "The 1st element: The 2nd element: \n" + farewell);
   EXPECT_EQ(outcome.status, 0);
+}
+
+// Output that could not be written is reported at the end with the reason of the write that
+// failed: at the last flush, or long before, when the output filled the stream's buffer and a
+// missing file came after.
+TEST(DialogueLostOutput, IsReportedAtTheEndWithItsReason) {
+  const struct {
+    const char* name;
+    std::string input;
+  } runs[] = {
+      {"lost at the end", "2\n2\n1\n2\n2\n"},
+      {"lost before a missing file", repeated("x\n", 500) + "1\n2\n2\n"},
+  };
+  const struct {
+    const char* redirection;
+    const char* reason;
+  } fates[] = {{">/dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}};
+  for (const auto& run : runs) {
+    for (const auto& fate : fates) {
+      SCOPED_TRACE(std::string(run.name) + ", " + fate.redirection);
+      const Outcome outcome = runProgram({}, {}, run.input, "", fate.redirection);
+      EXPECT_EQ(outcome.errors, writeError(fate.reason));
+      EXPECT_EQ(outcome.status, 1);
+    }
+  }
+}
+
+// Lost output changes nothing in the dialogue, which goes on to the end of its input. The file of
+// answers is open in this test too, and its offset, which the program shares, tells how far the
+// program read.
+TEST(DialogueLostOutput, ReadsAllOfItsInput) {
+  const std::filesystem::path directory = makeScratchDirectory("monotonic");
+  // Many times what the program reads at once, and output that fills its buffer many times.
+  const std::string answers = repeated("x\n", 10'000) + "3\n";
+  std::ofstream(directory / "answers", std::ios::binary) << answers;
+  const int input = open((directory / "answers").c_str(), O_RDONLY | O_CLOEXEC);
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  PipedOutcome outcome;
+  int fromProgram = -1;
+  const pid_t child = startProgram(input, fromProgram, full);
+  close(full);
+  finishProgram(child, fromProgram, outcome);
+  EXPECT_EQ(lseek(input, 0, SEEK_CUR), static_cast<off_t>(answers.size()));
+  close(input);
+  std::filesystem::remove_all(directory);
+  EXPECT_FALSE(outcome.timedOut);
+  EXPECT_EQ(outcome.output, writeError("No space left on device"));
+  EXPECT_EQ(outcome.status, 1);
 }
 
 }  // namespace
