@@ -199,35 +199,48 @@ TEST(ArgumentModeReadError, FileThatFailsMidwayGetsAMessageInsteadOfAVerdict) {
 TEST(ArgumentModeLostOutput, IsReportedWithItsReason) {
   const struct {
     const char* name;
-    const char* shellPrefix;
     const char* redirection;
     const char* reason;
   } cases[] = {
-      {"a full disk", "", ">/dev/full", "No space left on device"},
-      {"a closed descriptor", "", ">&-", "Bad file descriptor"},
-      // Nothing reads the pipe: its only reader, which also wrote to it, is closed at once.
-      {"a pipe without a reader, SIGPIPE ignored",
-       "trap '' PIPE; mkfifo pipe && exec 3<>pipe 4>pipe 3<&- &&", ">&4 4>&-", "Broken pipe"},
+      {"a full disk", ">/dev/full", "No space left on device"},
+      {"a closed descriptor", ">&-", "Bad file descriptor"},
   };
   for (const auto& c : cases) {
     for (const char* name : {"a2", "missing"}) {
       SCOPED_TRACE(std::string(c.name) + ", " + name);
       const Outcome outcome =
-          runProgram({{"input/a2.txt", "1 5 9\n"}}, {name}, "", c.shellPrefix, c.redirection);
+          runProgram({{"input/a2.txt", "1 5 9\n"}}, {name}, "", "", c.redirection);
       EXPECT_EQ(outcome.errors, writeError(c.reason));
       EXPECT_EQ(outcome.status, 1);
     }
   }
 }
 
-// As any program that writes to a pipe nobody reads, it ends by the signal, which is not ignored.
-TEST(ArgumentModeLostOutput, PipeWithoutAReaderEndsTheRunBySigpipe) {
-  if (programWritesCrLf) GTEST_SKIP() << "Windows has no SIGPIPE: the write fails instead";
-  const Outcome outcome = runProgram({{"input/a2.txt", "1 5 9\n"}}, {"a2"}, "",
-                                     "mkfifo pipe && exec 3<>pipe 4>pipe 3<&- &&", ">&4 4>&-");
-  EXPECT_EQ(outcome.errors, "");
-  // The shell's status for a command that a signal ended.
-  EXPECT_EQ(outcome.status, 128 + SIGPIPE);
+// As any program that writes to a pipe nobody reads, it ends by SIGPIPE; where that is ignored,
+// the write fails and is reported like any other.
+TEST(ArgumentModeLostOutput, PipeWithoutAReaderEndsTheRunBySigpipeUnlessItIsIgnored) {
+  if (programWritesCrLf) {
+    GTEST_SKIP() << "Windows has no SIGPIPE, and wine reports the failed write as EINVAL";
+  }
+  // Nothing reads the pipe: its only reader, which also wrote to it, is closed at once.
+  const std::string pipeWithoutAReader = "mkfifo pipe && exec 3<>pipe 4>pipe 3<&- &&";
+  const struct {
+    const char* name;
+    std::string shellPrefix;
+    std::string errors;
+    int status;
+  } cases[] = {
+      // The shell's status for a command that a signal ended.
+      {"SIGPIPE at its default", pipeWithoutAReader, "", 128 + SIGPIPE},
+      {"SIGPIPE ignored", "trap '' PIPE; " + pipeWithoutAReader, writeError("Broken pipe"), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome =
+        runProgram({{"input/a2.txt", "1 5 9\n"}}, {"a2"}, "", c.shellPrefix, ">&4 4>&-");
+    EXPECT_EQ(outcome.errors, c.errors);
+    EXPECT_EQ(outcome.status, c.status);
+  }
 }
 
 }  // namespace
