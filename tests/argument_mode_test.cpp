@@ -216,6 +216,20 @@ TEST(ArgumentModeLostOutput, IsReportedWithItsReason) {
   }
 }
 
+// A path this long goes out at once, in the middle of the loaded line, and that write fails before
+// the file is read; then the read fails too. The report gives the reason of the write.
+TEST(ArgumentModeLostOutput, ReasonIsTheWritesWhenTheFileCannotBeReadAfterIt) {
+  // A process's own memory opens like any file, but reading it from offset 0 fails.
+  if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem here";
+  std::string folders;
+  for (int i = 0; i < 10; ++i) folders += std::string(200, 'f') + "/";
+  const Outcome outcome =
+      runProgram({{"input/" + folders, ""}}, {folders + "mem"}, "",
+                 "ln -s /proc/self/mem input/" + folders + "mem.txt &&", ">/dev/full");
+  EXPECT_EQ(outcome.errors, writeError("No space left on device"));
+  EXPECT_EQ(outcome.status, 1);
+}
+
 // As any program that writes to a pipe nobody reads, it ends by SIGPIPE; where that is ignored,
 // the write fails and is reported like any other.
 TEST(ArgumentModeLostOutput, PipeWithoutAReaderEndsTheRunBySigpipeUnlessItIsIgnored) {
