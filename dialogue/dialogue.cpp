@@ -18,6 +18,7 @@
 #include "files/catalogue.h"
 #include "files/characters.h"
 #include "files/files.h"
+#include "output/output.h"
 #include "verdict/verdict.h"
 
 namespace {
@@ -35,11 +36,17 @@ bool inputHasEnded() { return std::cin.eof() || std::cin.bad(); }
 // would wait with no prompt on screen. A read that fails (a closed or write-only descriptor, a
 // directory, a hang-up, a non-blocking descriptor with nothing in it) ends the input as well,
 // since asking again could not succeed; the stream buffer throws then, with stdio out of sync.
+//
+// A read may change errno, so the reason of a failed write is kept first.
 Traits::int_type peekInput() {
+  noteWriteFailure();
   if (inputHasEnded()) return Traits::eof();
   try {
     std::streambuf& input = *std::cin.rdbuf();
-    if (input.in_avail() <= 0) std::cout.flush();
+    if (input.in_avail() <= 0) {
+      std::cout.flush();
+      noteWriteFailure();
+    }
     const Traits::int_type c = input.sgetc();
     if (Traits::eq_int_type(c, Traits::eof())) std::cin.setstate(std::ios_base::eofbit);
     return c;

@@ -3,10 +3,28 @@
 
 #include <iostream>
 #include <string>
+#include <system_error>
 
 #include "dialogue/dialogue.h"
 #include "files/files.h"
+#include "output/output.h"
 #include "verdict/series.h"
+
+namespace {
+
+// Writes what is still buffered and says whether all of the output was written; if not, says why on
+// the error output. A run whose output was lost, to a full disk or a closed descriptor, must not
+// end as if it had been delivered.
+bool outputWritten() {
+  std::cout.flush();
+  noteWriteFailure();
+  const int error = writeError();
+  if (error == 0) return true;
+  std::cerr << "monotonic: write error: " << std::generic_category().message(error) << '\n';
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   // Without the synchronisation with C's stdio, a prompt costs no write call of its own: the
@@ -16,9 +34,9 @@ int main(int argc, char* argv[]) {
   Series series;
   if (argc <= 1) {
     runMainMenu(series);
-    return 0;
+  } else {
+    const std::string name = argv[1];
+    loadFlatFile(name, series);
   }
-  const std::string name = argv[1];
-  loadFlatFile(name, series);
-  return 0;
+  return outputWritten() ? 0 : 1;
 }

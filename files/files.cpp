@@ -15,6 +15,7 @@
 
 #include "files/files_internal.h"
 #include "files/tokens_internal.h"
+#include "output/output.h"
 #include "verdict/verdict.h"
 
 namespace {
@@ -31,6 +32,8 @@ bool openSeriesFile(const std::string& path, std::ifstream& file) {
     return false;
   }
   std::cout << '"' << path << "\" loaded.\n";
+  // Reading the file may change errno.
+  noteWriteFailure();
   return true;
 }
 

@@ -1,6 +1,9 @@
 // The program started with a series name: it reads input/<name>.txt as a flat file, prints the
 // verdict and ends, whatever standard input holds.
 
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): SIGPIPE is POSIX.
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,6 +32,7 @@ TEST_P(ArgumentMode, PrintsExactlyTheReport) {
   // Menu answers on standard input must be left alone.
   const Outcome outcome = runProgram(transcript.files, transcript.arguments, "1\n2\n3\n");
   EXPECT_EQ(outcome.output, transcript.expected);
+  EXPECT_EQ(outcome.errors, "");
   EXPECT_EQ(outcome.status, 0);
 }
 
@@ -206,6 +210,70 @@ TEST(ArgumentModeReadError, FileThatFailsMidwayGetsAMessageInsteadOfAVerdict) {
   EXPECT_EQ(outcome.output,
             texts::loaded("input/mem.txt") + "The file could not be read to its end!\n\n");
   EXPECT_EQ(outcome.status, 0);
+}
+
+// Output that could not be written ends the run with a failure and the reason of the write that
+// failed, whether the file was found or not.
+TEST(ArgumentModeLostOutput, IsReportedWithItsReason) {
+  const struct {
+    const char* name;
+    const char* redirection;
+    const char* reason;
+  } cases[] = {
+      {"a full disk", ">/dev/full", "No space left on device"},
+      {"a closed descriptor", ">&-", "Bad file descriptor"},
+  };
+  for (const auto& c : cases) {
+    for (const char* name : {"a2", "missing"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + name);
+      const Outcome outcome =
+          runProgram({{"input/a2.txt", "1 5 9\n"}}, {name}, "", "", c.redirection);
+      EXPECT_EQ(outcome.errors, texts::writeError(c.reason));
+      EXPECT_EQ(outcome.status, 1);
+    }
+  }
+}
+
+// A path this long goes out at once, in the middle of the loaded line, and that write fails before
+// the file is read; then the read fails too. The report gives the reason of the write.
+TEST(ArgumentModeLostOutput, ReasonIsTheWritesWhenTheFileCannotBeReadAfterIt) {
+  // A process's own memory opens like any file, but reading it from offset 0 fails.
+  if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem here";
+  std::string folders;
+  for (int i = 0; i < 10; ++i) folders += std::string(200, 'f') + "/";
+  const Outcome outcome =
+      runProgram({{"input/" + folders, ""}}, {folders + "mem"}, "",
+                 "ln -s /proc/self/mem input/" + folders + "mem.txt &&", ">/dev/full");
+  EXPECT_EQ(outcome.errors, texts::writeError("No space left on device"));
+  EXPECT_EQ(outcome.status, 1);
+}
+
+// As any program that writes to a pipe nobody reads, it ends by SIGPIPE; where that is ignored,
+// the write fails and is reported like any other.
+TEST(ArgumentModeLostOutput, PipeWithoutAReaderEndsTheRunBySigpipeUnlessItIsIgnored) {
+  if (programWritesCrLf) {
+    GTEST_SKIP() << "Windows has no SIGPIPE, and wine reports the failed write as EINVAL";
+  }
+  // Nothing reads the pipe: its only reader, which also wrote to it, is closed at once.
+  const std::string pipeWithoutAReader = "mkfifo pipe && exec 3<>pipe 4>pipe 3<&- &&";
+  const struct {
+    const char* name;
+    std::string shellPrefix;
+    std::string errors;
+    int status;
+  } cases[] = {
+      // The shell's status for a command that a signal ended.
+      {"SIGPIPE at its default", pipeWithoutAReader, "", 128 + SIGPIPE},
+      {"SIGPIPE ignored", "trap '' PIPE; " + pipeWithoutAReader, texts::writeError("Broken pipe"),
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome =
+        runProgram({{"input/a2.txt", "1 5 9\n"}}, {"a2"}, "", c.shellPrefix, ">&4 4>&-");
+    EXPECT_EQ(outcome.errors, c.errors);
+    EXPECT_EQ(outcome.status, c.status);
+  }
 }
 
 }  // namespace

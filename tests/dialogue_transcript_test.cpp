@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "tests/program.h"
+#include "tests/support/scratch.h"
 #include "tests/support/texts.h"
 
 namespace {
@@ -36,6 +38,7 @@ TEST_P(Dialogue, PrintsExactlyTheTranscript) {
   const Transcript& transcript = GetParam();
   const Outcome outcome = runProgram(transcript.files, {}, transcript.input);
   EXPECT_EQ(outcome.output, transcript.expected);
+  EXPECT_EQ(outcome.errors, "");
   EXPECT_EQ(outcome.status, 0);
 }
 
@@ -419,24 +422,41 @@ TEST(DialogueOnAPipe, ShowsEachPromptWhileItWaits) {
   EXPECT_EQ(outcome.status, 0);
 }
 
+struct UnreadableInput {
+  const char* name;
+  int (*makeDescriptor)();
+};
+
+const UnreadableInput unreadableInputs[] = {
+    {"closed", [] { return -1; }},
+    {"a directory", [] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }},
+    {"open for writing only", [] { return open("/dev/null", O_WRONLY | O_CLOEXEC); }},
+};
+
 // A standard input that cannot be read is over: the waiting prompt gets its line break and the
 // dialogue says goodbye, with nothing on the error output.
 TEST(DialogueOnUnreadableInput, EndsAtTheMainMenu) {
-  const struct {
-    const char* name;
-    int input;
-  } cases[] = {
-      {"closed", -1},
-      {"a directory", open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)},
-      {"open for writing only", open("/dev/null", O_WRONLY | O_CLOEXEC)},
-  };
   const std::string expected = texts::mainMenu + "\n" + texts::farewell;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const PipedOutcome outcome = runOnDescriptor(c.input);
+  for (const UnreadableInput& input : unreadableInputs) {
+    SCOPED_TRACE(input.name);
+    const PipedOutcome outcome = runOnDescriptor(input.makeDescriptor());
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_EQ(outcome.output, expected);
     EXPECT_EQ(outcome.status, 0);
+  }
+}
+
+// The prompt's flush fails, then the read that it came before: the report gives the reason of the
+// write, not the read's.
+TEST(DialogueOnUnreadableInput, LostOutputIsReportedWithTheReasonOfTheWrite) {
+  for (const UnreadableInput& input : unreadableInputs) {
+    SCOPED_TRACE(input.name);
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    const PipedOutcome outcome = runOnDescriptor(input.makeDescriptor(), full);
+    close(full);
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.output, texts::writeError("No space left on device"));
+    EXPECT_EQ(outcome.status, 1);
   }
 }
 
@@ -456,6 +476,54 @@ TEST(DialogueOnUnreadableInput, EndsInTheMiddleOfAKeyboardEntry) {
   EXPECT_EQ(outcome.output, texts::mainMenu + texts::count +
                                 "The 1st element: The 2nd element: \n" + texts::farewell);
   EXPECT_EQ(outcome.status, 0);
+}
+
+// Output that could not be written is reported at the end with the reason of the write that
+// failed: at the last flush, or long before, when the output filled the stream's buffer and a
+// missing file came after.
+TEST(DialogueLostOutput, IsReportedAtTheEndWithItsReason) {
+  const struct {
+    const char* name;
+    std::string input;
+  } runs[] = {
+      {"lost at the end", "2\n2\n1\n2\n2\n"},
+      {"lost before a missing file", repeated("x\n", 500) + "1\n2\n2\n"},
+  };
+  const struct {
+    const char* redirection;
+    const char* reason;
+  } fates[] = {{">/dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}};
+  for (const auto& run : runs) {
+    for (const auto& fate : fates) {
+      SCOPED_TRACE(std::string(run.name) + ", " + fate.redirection);
+      const Outcome outcome = runProgram({}, {}, run.input, "", fate.redirection);
+      EXPECT_EQ(outcome.errors, texts::writeError(fate.reason));
+      EXPECT_EQ(outcome.status, 1);
+    }
+  }
+}
+
+// Lost output changes nothing in the dialogue, which goes on to the end of its input. The file of
+// answers is open in this test too, and its offset, which the program shares, tells how far the
+// program read.
+TEST(DialogueLostOutput, ReadsAllOfItsInput) {
+  const std::filesystem::path directory = makeScratchDirectory("monotonic");
+  // Many times what the program reads at once, and output that fills its buffer many times.
+  const std::string answers = repeated("x\n", 10'000) + "3\n";
+  writeFile(directory / "answers", answers);
+  const int input = open((directory / "answers").c_str(), O_RDONLY | O_CLOEXEC);
+  // A second descriptor of the same open file, which keeps its offset once the run has closed the
+  // first.
+  const int offset = dup(input);
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  const PipedOutcome outcome = runOnDescriptor(input, full);
+  close(full);
+  EXPECT_EQ(lseek(offset, 0, SEEK_CUR), static_cast<off_t>(answers.size()));
+  close(offset);
+  std::filesystem::remove_all(directory);
+  EXPECT_FALSE(outcome.timedOut);
+  EXPECT_EQ(outcome.output, texts::writeError("No space left on device"));
+  EXPECT_EQ(outcome.status, 1);
 }
 
 }  // namespace

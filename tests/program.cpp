@@ -51,8 +51,9 @@ bool readSome(int fd, std::string& output, std::chrono::steady_clock::time_point
 
 // Starts the program without an argument, with `input` as its standard input (closed when it is
 // -1) and both its output streams on one pipe, whose reading end goes to `output`. Whatever the
-// program writes to its error output thus shows in the transcript.
-pid_t startProgram(int input, int& output) {
+// program writes to its error output thus shows in the transcript. Standard output goes to
+// `standardOutput` instead when that is not -1.
+pid_t startProgram(int input, int& output, int standardOutput) {
   int fromProgram[2];
   if (pipe(fromProgram) != 0) return -1;
   const pid_t child = fork();
@@ -62,7 +63,7 @@ pid_t startProgram(int input, int& output) {
     } else {
       dup2(input, STDIN_FILENO);
     }
-    dup2(fromProgram[1], STDOUT_FILENO);
+    dup2(standardOutput < 0 ? fromProgram[1] : standardOutput, STDOUT_FILENO);
     dup2(fromProgram[1], STDERR_FILENO);
     closefrom(STDERR_FILENO + 1);
     // execv takes the words as non-const, but leaves them alone.
@@ -102,7 +103,7 @@ std::string nativeLineEnds(const std::string& output) {
 
 Outcome runProgramIn(const std::filesystem::path& directory,
                      const std::vector<std::string>& arguments, const std::string& input,
-                     const std::string& shellPrefix) {
+                     const std::string& shellPrefix, const std::string& outputRedirection) {
   const std::filesystem::path scratch = makeScratchDirectory("monotonic");
   writeFile(scratch / "stdin", input);
   std::string command =
@@ -111,19 +112,23 @@ Outcome runProgramIn(const std::filesystem::path& directory,
     command += " " + shellQuoted(*word);
   }
   for (const std::string& argument : arguments) command += " " + shellQuoted(argument);
+  // A redirection of standard output that follows takes the place of the first one.
   command += " <" + shellQuoted((scratch / "stdin").string()) + " >" +
-             shellQuoted((scratch / "stdout").string());
+             shellQuoted((scratch / "stdout").string()) + " 2>" +
+             shellQuoted((scratch / "stderr").string()) + " " + outputRedirection;
   // NOLINTNEXTLINE(cert-env33-c): the shell gives the program its redirections and limits.
   const int status = std::system(command.c_str());
   Outcome outcome;
   outcome.output = nativeLineEnds(readFile(scratch / "stdout"));
+  outcome.errors = nativeLineEnds(readFile(scratch / "stderr"));
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::filesystem::remove_all(scratch);
   return outcome;
 }
 
 Outcome runProgram(const std::vector<WorkingFile>& files, const std::vector<std::string>& arguments,
-                   const std::string& input, const std::string& shellPrefix) {
+                   const std::string& input, const std::string& shellPrefix,
+                   const std::string& outputRedirection) {
   const std::filesystem::path directory = makeScratchDirectory("monotonic");
   for (const WorkingFile& file : files) {
     const std::filesystem::path path = directory / file.path;
@@ -134,7 +139,7 @@ Outcome runProgram(const std::vector<WorkingFile>& files, const std::vector<std:
     std::filesystem::create_directories(path.parent_path());
     writeFile(path, file.content);
   }
-  Outcome outcome = runProgramIn(directory, arguments, input, shellPrefix);
+  Outcome outcome = runProgramIn(directory, arguments, input, shellPrefix, outputRedirection);
   std::filesystem::remove_all(directory);
   return outcome;
 }
@@ -210,7 +215,7 @@ PipedOutcome converse(const std::vector<Exchange>& exchanges) {
   int toProgram[2];
   if (pipe(toProgram) != 0) return outcome;
   int fromProgram = -1;
-  const pid_t child = startProgram(toProgram[0], fromProgram);
+  const pid_t child = startProgram(toProgram[0], fromProgram, -1);
   close(toProgram[0]);
   // A program that died early must fail the test, not kill it with SIGPIPE.
   const auto previousHandler = signal(SIGPIPE, SIG_IGN);
@@ -232,10 +237,10 @@ PipedOutcome converse(const std::vector<Exchange>& exchanges) {
   return outcome;
 }
 
-PipedOutcome runOnDescriptor(int input) {
+PipedOutcome runOnDescriptor(int input, int standardOutput) {
   PipedOutcome outcome;
   int fromProgram = -1;
-  const pid_t child = startProgram(input, fromProgram);
+  const pid_t child = startProgram(input, fromProgram, standardOutput);
   if (input >= 0) close(input);
   finishProgram(child, fromProgram, outcome);
   return outcome;

@@ -11,10 +11,11 @@
 #include "gtest/gtest.h"
 #include "tests/program_command.h"
 
-// What a run of the built program printed on standard output, in the line ends of a Linux build
-// (see nativeLineEnds), and its exit status.
+// What a run of the built program printed on standard output and on its error output, in the
+// line ends of a Linux build (see nativeLineEnds), and its exit status.
 struct Outcome {
   std::string output;
+  std::string errors;
   int status = -1;
 };
 
@@ -25,15 +26,19 @@ struct WorkingFile {
 };
 
 // Runs the program in `directory` with `arguments` and `input` as its whole standard input.
-// `shellPrefix` is shell text put in front of the command, such as "ulimit -v 100000;". A run
-// that hangs is killed after a minute and reported with exit status 124.
+// `shellPrefix` is shell text put in front of the command, such as "ulimit -v 100000;". Standard
+// output is captured, unless `outputRedirection` sends it elsewhere, such as ">/dev/full" or
+// ">&-"; the error output is captured always. A run that hangs is killed after a minute and
+// reported with exit status 124.
 Outcome runProgramIn(const std::filesystem::path& directory,
                      const std::vector<std::string>& arguments, const std::string& input = {},
-                     const std::string& shellPrefix = {});
+                     const std::string& shellPrefix = {},
+                     const std::string& outputRedirection = {});
 
 // The same in a fresh temporary directory that holds just `files`, removed afterwards.
 Outcome runProgram(const std::vector<WorkingFile>& files, const std::vector<std::string>& arguments,
-                   const std::string& input = {}, const std::string& shellPrefix = {});
+                   const std::string& input = {}, const std::string& shellPrefix = {},
+                   const std::string& outputRedirection = {});
 
 // Writes a shell script at `path` that runs the program, through the emulator when there is one,
 // with the script's arguments.
@@ -89,7 +94,7 @@ struct PipedOutcome {
 PipedOutcome converse(const std::vector<Exchange>& exchanges);
 
 // Runs the program without an argument with standard input open on `input`, which it closes, or
-// closed for -1.
-PipedOutcome runOnDescriptor(int input);
+// closed for -1; and standard output on `standardOutput` when that is given.
+PipedOutcome runOnDescriptor(int input, int standardOutput = -1);
 
 #endif  // MONOTONIC_TESTS_PROGRAM_H_

@@ -45,6 +45,11 @@ inline std::string notFound(const std::string& path) {
   return "File not found! \"" + path + "\"\n\n";
 }
 
+// The one line on the error output of a run whose output could not be written.
+inline std::string writeError(const std::string& reason) {
+  return "monotonic: write error: " + reason + "\n";
+}
+
 }  // namespace texts
 
 #endif  // MONOTONIC_TESTS_SUPPORT_TEXTS_H_
