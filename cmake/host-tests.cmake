@@ -18,7 +18,6 @@ if(MONOTONIC_PROGRAM_COMMAND)
   # tests belong to the cross build.
   set(BUILD_TESTING OFF)
   add_subdirectory(verdict)
-  add_subdirectory(output)
   add_subdirectory(files)
   unset(BUILD_TESTING)
   set(seriesDataDirectory ${MONOTONIC_DATA_DIRECTORY})

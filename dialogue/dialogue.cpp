@@ -18,7 +18,7 @@
 #include "files/catalogue.h"
 #include "files/characters.h"
 #include "files/files.h"
-#include "output/output.h"
+#include "verdict/output.h"
 #include "verdict/verdict.h"
 
 namespace {

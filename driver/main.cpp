@@ -7,7 +7,7 @@
 
 #include "dialogue/dialogue.h"
 #include "files/files.h"
-#include "output/output.h"
+#include "verdict/output.h"
 #include "verdict/series.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "files/files_internal.h"
 #include "files/tokens_internal.h"
-#include "output/output.h"
+#include "verdict/output.h"
 #include "verdict/verdict.h"
 
 namespace {

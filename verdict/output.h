@@ -1,5 +1,5 @@
-#ifndef MONOTONIC_OUTPUT_OUTPUT_H_
-#define MONOTONIC_OUTPUT_OUTPUT_H_
+#ifndef MONOTONIC_VERDICT_OUTPUT_H_
+#define MONOTONIC_VERDICT_OUTPUT_H_
 
 // Failed writes to standard output. A write that fails leaves std::cout bad, and only errno says
 // why, until the next call that fails overwrites it; so the reason is kept as soon as it can be
@@ -26,4 +26,4 @@ inline void noteWriteFailure() {
 // The errno of the first write to std::cout that failed, or 0 while none has failed.
 int writeError();
 
-#endif  // MONOTONIC_OUTPUT_OUTPUT_H_
+#endif  // MONOTONIC_VERDICT_OUTPUT_H_

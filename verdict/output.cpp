@@ -1,4 +1,7 @@
-#include "output/output.h"
+// The reason of the first write to standard output that failed, kept from the moment it shows
+// until the run ends and reports it.
+
+#include "verdict/output.h"
 
 #include <cerrno>
 
