@@ -114,7 +114,11 @@ int main(int argc, char* argv[]) {
   Series rising(count);
   for (std::size_t i = 0; i < count; ++i) rising[i] = static_cast<std::int32_t>(i);
 
-  std::vector<double> copy, scanner, touch, freeing, increaseTest;
+  std::vector<double> copy;
+  std::vector<double> scanner;
+  std::vector<double> touch;
+  std::vector<double> freeing;
+  std::vector<double> increaseTest;
   bool increasing = true;
   for (int round = 0; round < rounds; ++round) {
     copy.push_back(timeCopy(path));

@@ -128,8 +128,9 @@ def verdictOf(label, report):
 
 def checkAndMeasureMemory(commands, expected):
     """Runs each command once and refuses to time any whose verdict differs from the program's,
-    and the program's if it is not the `expected` one, Yes or No. Returns the peak resident set size of each run, in bytes, as /usr/bin/time reports it: a
-    child of this script would count the interpreter's memory from before exec."""
+    and the program's if it is not the `expected` one, Yes or No. Returns the peak resident set
+    size of each run, in bytes, as /usr/bin/time reports it: a child of this script would count
+    the interpreter's memory from before exec."""
     memory, verdicts, outputs = {}, {}, {}
     for label, command in commands.items():
         with tempfile.NamedTemporaryFile(mode="r") as peak:
@@ -271,6 +272,8 @@ def benchFiles(counts, peers):
             if label in times[column] else "-" for column in columns])
     print("Median whole-process time; in brackets, how many times longer than monotonic:\n")
     printTable(header, timeRows)
+    readers = "sort and DuckDB read" if peers else "sort reads"
+    print(f"In the blank columns {readers} the one-a-line file of the same values.\n")
 
     memoryRows = [["monotonic"] + [
         f"{memories[count, layout]['monotonic'] / MIB:.0f} MiB "
@@ -383,10 +386,15 @@ def main():
         checkPeersInstalled()
     started = time.monotonic()
     os.environ["LC_ALL"] = "C"
-    cpu = next(line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo")
-               if line.startswith("model name"))
-    print(f"Machine: {cpu}, {os.cpu_count()} CPUs, {threadsAvailable()} of them for this run, "
-          f"load average {os.getloadavg()[0]:.2f}")
+    cpuinfo = open("/proc/cpuinfo").read().splitlines()
+    cpu = next(line.split(":", 1)[1].strip() for line in cpuinfo if line.startswith("model name"))
+    flags = next(line.split(":", 1)[1].split() for line in cpuinfo if line.startswith("flags"))
+    vectors = ", ".join(f"{name} {'yes' if flag in flags else 'no'}"
+                        for name, flag in (("AVX2", "avx2"), ("AVX-512", "avx512f")))
+    date = time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())
+    print(f"{date}: bench/run {' '.join(sys.argv[1:])}")
+    print(f"Machine: {cpu} ({vectors}), {os.cpu_count()} CPUs, {threadsAvailable()} of them for "
+          f"this run, load average {os.getloadavg()[0]:.2f}")
     print(f"awk: {awkVersion()}")
     if options.peers:
         print(f"peers: {peerVersions()}")
