@@ -1,6 +1,7 @@
 # What the Linux cross builds share: Debian's cross compiler for `crossTriple`, the target's
 # libraries from /usr/<triple>, and qemu-user to run the target's programs on this machine.
-# Each toolchain file sets CMAKE_SYSTEM_PROCESSOR and crossTriple, then includes this one.
+# Each toolchain file sets CMAKE_SYSTEM_PROCESSOR and crossTriple, and crossRunsNatively where
+# this machine's kernel runs the target's programs itself, then includes this one.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_CXX_COMPILER ${crossTriple}-g++)
 # GoogleTest's project enables C too.
@@ -14,4 +15,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # CMake puts this in front of every test, test discovery and custom command that runs a target.
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-${CMAKE_SYSTEM_PROCESSOR} -L /usr/${crossTriple})
+if(NOT crossRunsNatively)
+  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-${CMAKE_SYSTEM_PROCESSOR} -L /usr/${crossTriple})
+endif()

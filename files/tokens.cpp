@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ios>
+#include <limits>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -242,16 +243,21 @@ using FallbackBlock = std::array<char, 4096 + blockLead>;
 // storage was reserved first is not lost for want of a block to read it through.
 char* allocateBlock(std::size_t& blockSize, std::unique_ptr<char[]>& storage,
                     FallbackBlock& fallback) {
-  const std::size_t storageSize = blockLead + blockSize + cacheLine;
   char* block = nullptr;
-  try {
-    // Left uninitialised: every byte is read into before it is looked at, and zeroing it first
-    // would touch pages that a short file never reaches.
-    storage = std::make_unique_for_overwrite<char[]>(storageSize);
-    void* start = storage.get() + blockLead;
-    std::size_t space = storageSize - blockLead;
-    block = static_cast<char*>(std::align(cacheLine, blockSize, start, space));
-  } catch (const std::bad_alloc&) {
+  // A size too close to the largest to add the lead and the alignment to is beyond memory too.
+  if (blockSize <= std::numeric_limits<std::size_t>::max() - blockLead - cacheLine) {
+    const std::size_t storageSize = blockLead + blockSize + cacheLine;
+    try {
+      // Left uninitialised: every byte is read into before it is looked at, and zeroing it
+      // first would touch pages that a short file never reaches.
+      storage = std::make_unique_for_overwrite<char[]>(storageSize);
+      void* start = storage.get() + blockLead;
+      std::size_t space = storageSize - blockLead;
+      block = static_cast<char*>(std::align(cacheLine, blockSize, start, space));
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (block == nullptr) {
     blockSize = std::min(blockSize, fallback.size() - blockLead);
     block = fallback.data() + blockLead;
   }

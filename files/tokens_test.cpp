@@ -266,6 +266,15 @@ TEST(AppendTokenValues, StopsAtTheLimit) {
   EXPECT_EQ(valuesOf(many, internal::defaultBlockSize, 50), firstFifty);
 }
 
+// No block of that size fits in memory, but the values must still be read, through the small one.
+TEST(AppendTokenValues, ReadsThroughASmallBlockWhenTheAskedOneCannotBeHad) {
+  for (const std::size_t blockSize :
+       {std::numeric_limits<std::size_t>::max(), std::numeric_limits<std::size_t>::max() - 79}) {
+    SCOPED_TRACE(blockSize);
+    EXPECT_EQ(valuesOf("10 20 30", blockSize), (Series{10, 20, 30}));
+  }
+}
+
 TEST(AppendTokenValues, AppendsToWhatTheSeriesHolds) {
   std::stringbuf in("3 4");
   Series series{1, 2};

@@ -94,6 +94,17 @@ const Transcript transcripts[] = {
      {"a2", "b1", "-x"},
      loaded("input/a2.txt") + yes + "[1, 2] )\n\n"},
     {"NameIsNotTrimmed", {{"input/a2.txt", "1"}}, {" a2"}, "File not found! \"input/ a2.txt\"\n\n"},
+    // A name is the bytes it was given, UTF-8 here, both in the path it opens and in what is
+    // printed, whatever its script; on Windows that takes the code page that the program declares.
+    {"NameInANonLatinScript",
+     {{"input/日本.txt", "1 2 3"}},
+     {"日本"},
+     loaded("input/日本.txt") + yes + "[1, 2, 3] )\n\n"},
+    {"NameWithAnAccentedLetter",
+     {{"input/données.txt", "3 2"}},
+     {"données"},
+     loaded("input/données.txt") + no + "[3, 2] )\n\n"},
+    {"UnknownNameInANonLatinScript", {{"input/a2.txt", "1"}}, {"日本"}, notFound("input/日本.txt")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Program, ArgumentMode, ::testing::ValuesIn(transcripts),

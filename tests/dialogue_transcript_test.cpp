@@ -256,6 +256,125 @@ TEST_F(DialogueMemory, WordTooLongForMemoryIsABadAnswer) {
   EXPECT_EQ(outcome.status, 0);
 }
 
+// Where size_t has 32 bits, no vector holds 2^31 - 1 values of 32 bits, however much memory is
+// free: the largest counts get the memory messages with no limit set. A 64-bit program may well
+// get room for them, which is why DialogueMemory sets a limit there.
+TEST(DialogueCountBeyondAVector, GetsTheMemoryMessagesOfItsEntry) {
+  if (programPointerBits != 32) GTEST_SKIP() << "a 64-bit vector can hold any count";
+  const Transcript largest[] = {
+      {"keyboard",
+       {},
+       "2\n2147483647 9\n2\n1\n2\n2\n",
+       mainMenu + count + "Not enough memory for that many elements!\n" + count +
+           "The 1st element: The 2nd element: " + yes + "[1, 2] )\n\n" + againMenu + farewell},
+      {"formatted file",
+       {{"input/formatted.txt", "2147483647\n1 2 3\n"}},
+       "1\n1\n2\n",
+       mainMenu + fileMenu + loaded("input/formatted.txt") +
+           "Not enough memory for this series!\n\n" + againMenu + farewell},
+  };
+  for (const Transcript& transcript : largest) {
+    SCOPED_TRACE(transcript.name);
+    const Outcome outcome = runProgram(transcript.files, {}, transcript.input);
+    EXPECT_EQ(outcome.output, transcript.expected);
+    EXPECT_EQ(outcome.status, 0);
+  }
+}
+
+// The least limit on the address space, in KiB to a page, under which the dialogue takes a
+// keyboard count of `elements`: what the program needs of its own, and the series' storage in
+// one piece, which the count reserves untouched.
+int leastLimitForCount(int elements) {
+  const std::string input = "2\n" + std::to_string(elements) + "\n";
+  const std::string accepted = mainMenu + count + "The 1st element: \n" + farewell;
+  const auto acceptedUnder = [&](int kibibytes) {
+    const std::string limit = "ulimit -v " + std::to_string(kibibytes) + ";";
+    return runProgram({}, {}, input, limit).output == accepted;
+  };
+  int fails = 1024;
+  int fits = 4 * 1024 * 1024;
+  EXPECT_TRUE(acceptedUnder(fits)) << "a count of " << elements << " under 4 GiB";
+  while (fits - fails > 4) {
+    const int middle = (fails + fits) / 2;
+    (acceptedUnder(middle) ? fits : fails) = middle;
+  }
+  return fits;
+}
+
+// What reading a file may take beyond that, in KiB: the reader's block, the file's buffer and
+// what they leave of the heap, with room to spare. A series that regrew, or one whose storage
+// was kept for the next, takes megabytes more.
+constexpr int fileReaderKibibytes = 1024;
+
+std::string limitForSeriesOf(int elements) {
+  return "ulimit -v " + std::to_string(leastLimitForCount(elements) + fileReaderKibibytes) + ";";
+}
+
+// `elements` one-digit values, 0 to 9 in turn, one blank between each two.
+std::string denseValues(int elements) {
+  std::string values;
+  for (int i = 0; i < elements; ++i) values += static_cast<char>('0' + i % 10) + " "s;
+  values.pop_back();
+  return values;
+}
+
+// The echo of denseValues for a multiple of ten elements.
+const std::string denseEcho = "[0, 1, 2, 3, 4, 5, 6, ... 7, 8, 9] )\n\n";
+
+// Without a separator after its last value, a file holds one value more than half its size: the
+// most that the reservation made from the size alone must hold without regrowing.
+TEST_F(DialogueMemory, DensestFlatFileFitsInTheRoomItsSizeReserves) {
+  const int elements = 2'000'000;
+  const Outcome outcome = runProgram({{"input/flat.txt", denseValues(elements)}}, {}, "1\n2\n2\n",
+                                     limitForSeriesOf(elements));
+  EXPECT_EQ(outcome.output,
+            mainMenu + fileMenu + loaded("input/flat.txt") + no + denseEcho + againMenu + farewell);
+  EXPECT_EQ(outcome.status, 0);
+}
+
+TEST_F(DialogueMemory, FormattedFileOfMillionsFitsInTheRoomItsCountReserves) {
+  const int elements = 3'000'000;
+  const Outcome outcome = runProgram(
+      {{"input/formatted.txt", std::to_string(elements) + "\n" + denseValues(elements) + "\n"}}, {},
+      "1\n1\n2\n", limitForSeriesOf(elements));
+  EXPECT_EQ(outcome.output, mainMenu + fileMenu + loaded("input/formatted.txt") + no + denseEcho +
+                                againMenu + farewell);
+  EXPECT_EQ(outcome.status, 0);
+}
+
+// A series that did not fit gives its memory back: whatever comes next has all the room that it
+// would have had without it.
+TEST_F(DialogueMemory, SeriesThatDidNotFitLeavesAllTheRoomToTheNext) {
+  const int elements = 3'000'000;
+  // Twice as many values as the limit leaves room for.
+  const WorkingFile tooLarge = {"input/flat.txt", repeated("1\n", 2 * elements)};
+  const std::string tooLargeRead = mainMenu + fileMenu + loaded("input/flat.txt") +
+                                   "Not enough memory for this series!\n\n" + againMenu;
+  const struct {
+    const char* next;
+    std::vector<WorkingFile> files;
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      {"a keyboard count",
+       {tooLarge},
+       "1\n2\n1\n2\n" + std::to_string(elements) + "\n",
+       tooLargeRead + mainMenu + count + "The 1st element: \n" + farewell},
+      {"a formatted file",
+       {tooLarge, {"input/formatted.txt", std::to_string(elements) + "\n" + denseValues(elements)}},
+       "1\n2\n1\n1\n1\n2\n",
+       tooLargeRead + mainMenu + fileMenu + loaded("input/formatted.txt") + no + denseEcho +
+           againMenu + farewell},
+  };
+  const std::string limit = limitForSeriesOf(elements);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.next);
+    const Outcome outcome = runProgram(c.files, {}, c.input, limit);
+    EXPECT_EQ(outcome.output, c.expected);
+    EXPECT_EQ(outcome.status, 0);
+  }
+}
+
 // One step of a conversation on pipes: wait until `awaited` has appeared on the program's
 // standard output, then type `typed`.
 struct Exchange {

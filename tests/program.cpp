@@ -81,6 +81,46 @@ Outcome runProgram(const std::vector<WorkingFile>& files, const std::vector<std:
   return outcome;
 }
 
+void writeProgramStarter(const std::filesystem::path& path) {
+  std::string starter = "#!/bin/sh\nexec";
+  for (const char* const* word = programCommand; *word != nullptr; ++word) {
+    starter += " " + shellQuoted(*word);
+  }
+  writeFile(path, starter + " \"$@\"\n");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
+}
+
+Outcome runShellIn(const std::filesystem::path& directory, const std::string& command,
+                   const std::string& input) {
+  const std::filesystem::path scratch = makeScratchDirectory("monotonic");
+  writeFile(scratch / "stdin", input);
+  // A command of that name, first on the PATH, stands for the program.
+  std::filesystem::create_directory(scratch / "bin");
+  writeProgramStarter(scratch / "bin/monotonic");
+  const std::string shellCommand = "cd " + shellQuoted(directory.string()) +
+                                   " && PATH=" + shellQuoted((scratch / "bin").string()) +
+                                   ":\"$PATH\" timeout -k 5 60 sh -c " + shellQuoted(command) +
+                                   " <" + shellQuoted((scratch / "stdin").string()) + " >" +
+                                   shellQuoted((scratch / "stdout").string());
+  // NOLINTNEXTLINE(cert-env33-c): running a shell command is the point.
+  const int status = std::system(shellCommand.c_str());
+  Outcome outcome;
+  outcome.output = readFile(scratch / "stdout");
+  if (programWritesCrLf) {
+    std::string lineFeeds;
+    for (std::size_t i = 0; i < outcome.output.size(); ++i) {
+      const bool crLf = outcome.output[i] == '\r' && i + 1 < outcome.output.size() &&
+                        outcome.output[i + 1] == '\n';
+      if (!crLf) lineFeeds += outcome.output[i];
+    }
+    outcome.output = lineFeeds;
+  }
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::filesystem::remove_all(scratch);
+  return outcome;
+}
+
 bool builtWithAddressSanitizer() {
 #if defined(__SANITIZE_ADDRESS__)
   return true;

@@ -31,6 +31,18 @@ Outcome runProgramIn(const std::filesystem::path& directory,
 Outcome runProgram(const std::vector<WorkingFile>& files, const std::vector<std::string>& arguments,
                    const std::string& input = {}, const std::string& shellPrefix = {});
 
+// Writes a shell script at `path` that runs the program, through the emulator when there is one,
+// with the script's arguments.
+void writeProgramStarter(const std::filesystem::path& path);
+
+// Runs `command` through the shell in `directory`, with `input` as its whole standard input, where
+// the word `monotonic` starts the program as the other runs do, through the emulator when there is
+// one. What the command wrote on standard output comes back with each CR LF turned into LF: the
+// Windows program's lines mix there with those of the other commands, which end in LF alone. A
+// command that hangs is killed after a minute and reported with exit status 124.
+Outcome runShellIn(const std::filesystem::path& directory, const std::string& command,
+                   const std::string& input = {});
+
 // The program's console output with the line ends that a Linux build writes. A Windows program
 // writes every line break as CR LF, each of which becomes LF here; a lone LF is marked, so that
 // it can match no expected output. The tests compare these bytes exactly.

@@ -33,6 +33,13 @@ printf 'KERNEL32.dll\nmsvcrt.dll\n' | cmp -s - "$scratch/dlls" || {
   fail "monotonic.exe needs other DLLs"
 }
 
+# One manifest, the program's own, which gives it UTF-8 as its code page: stripping must keep it,
+# and no manifest of the toolchain's may sit beside it.
+x86_64-w64-mingw32-windres -i "$root/monotonic.exe" -O rc >"$scratch/resources" ||
+  fail "monotonic.exe holds no resources, so no manifest"
+[ "$(grep -c 'RT_MANIFEST' "$scratch/resources")" -eq 1 ] || fail "expected one manifest"
+grep -qF '>UTF-8</activeCodePage>' "$scratch/resources" || fail "the manifest lacks UTF-8"
+
 # The data set, exactly as the build assembled it, and the table that documents it.
 diff -r -x README.md "$builtData" "$root/input" >&2 || fail "the shipped data set differs"
 cmp "$(dirname "$0")/../input/README.md" "$root/input/README.md" || fail "input/README.md differs"

@@ -1,0 +1,222 @@
+// Tokens too long for the vector scanner's conversion, wherever they fall in its windows, its
+// batches, its gatherings and the blocks it reads: both scanners must read each one, and the
+// tokens around it, as the plain token rule does.
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/tokens_internal.h"
+#include "gtest/gtest.h"
+#include "tests/support/token_rule.h"
+
+namespace {
+
+using Scanner = std::size_t (*)(std::streambuf&, Series&, std::size_t, std::size_t);
+
+struct NamedScanner {
+  const char* name;
+  Scanner scan;
+};
+
+std::vector<NamedScanner> scanners() {
+  std::vector<NamedScanner> available = {{"scalar scanner", internal::scalarAppendTokenValues}};
+  if (internal::vectorScannerAvailable()) {
+    available.push_back({"vector scanner", internal::vectorAppendTokenValues});
+  }
+  return available;
+}
+
+constexpr std::size_t noLimit = std::numeric_limits<std::size_t>::max();
+
+// Empty when every scanner reads the first `limit` tokens of `text` as the plain rule does;
+// otherwise what the first that did not read.
+std::string misreading(const std::string& text, std::size_t blockSize, std::size_t limit) {
+  Series expected = referenceValuesOf(text);
+  if (expected.size() > limit) expected.resize(limit);
+  for (const NamedScanner& scanner : scanners()) {
+    std::stringbuf in(text);
+    Series series;
+    const std::size_t count = scanner.scan(in, series, limit, blockSize);
+    if (count == series.size() && series == expected) continue;
+    const auto differ =
+        std::mismatch(series.begin(), series.end(), expected.begin(), expected.end());
+    const auto index = static_cast<std::size_t>(differ.first - series.begin());
+    std::string what = std::string(scanner.name) + " read " + std::to_string(series.size()) +
+                       " values and counted " + std::to_string(count) + ", where the rule gives " +
+                       std::to_string(expected.size());
+    if (differ.first != series.end() && differ.second != expected.end()) {
+      what += "; value " + std::to_string(index) + " is " + std::to_string(*differ.first) +
+              ", not " + std::to_string(*differ.second);
+    }
+    return what;
+  }
+  return {};
+}
+
+// Thousands of texts are checked, so only the first few failures are told in full.
+struct Tally {
+  int texts = 0;
+  int misread = 0;
+};
+
+template <typename Describe>
+void check(Tally& tally, const std::string& text, Describe describe,
+           std::size_t blockSize = internal::defaultBlockSize, std::size_t limit = noLimit) {
+  ++tally.texts;
+  const std::string error = misreading(text, blockSize, limit);
+  if (error.empty()) return;
+  if (++tally.misread <= 5) ADD_FAILURE() << describe() << ": " << error;
+}
+
+void expectNoneMisread(const Tally& tally) {
+  EXPECT_EQ(tally.misread, 0) << "texts misread, of " << tally.texts;
+}
+
+// A token of `digits` digits behind `sign` whose value changes if a scanner loses its sign or
+// starts it anywhere after its first byte: a leading 1 makes it saturate, leading zeros keep it
+// small, and either way the last digits read 42.
+std::string longToken(std::string_view sign, std::size_t digits, bool leadingZeros) {
+  std::string token(sign);
+  token += leadingZeros ? '0' : '1';
+  token.append(digits - 3, '0');
+  return token + "42";
+}
+
+constexpr std::size_t window = 64;
+
+// `length` bytes that end in whitespace: blanks, or one-digit tokens, one every other byte.
+std::string filler(std::size_t length, bool withTokens) {
+  std::string bytes(length, ' ');
+  if (!withTokens) return bytes;
+  for (std::size_t i = length % 2; i + 1 < length; i += 2) bytes[i] = '7';
+  return bytes;
+}
+
+// What may follow a long token: nothing, so that the text ends in it; two short tokens; those
+// and enough more to fill the next two windows, so that the windows go on past it; or bytes
+// that are no digits, which carry the token on into the next window.
+const std::string afterLongToken[] = {"", " 5 6", " 5 6 " + filler(2 * window, true),
+                                      std::string(window, 'x') + " 5 6"};
+
+const char* const signs[] = {"", "-", "+"};
+
+TEST(LongTokens, AreReadFromEveryOffsetOfAWindowToEveryLaterOne) {
+  Tally tally;
+  for (std::size_t offset = 0; offset < window; ++offset) {
+    for (const bool tokensBefore : {false, true}) {
+      const std::string before = filler(offset, tokensBefore);
+      for (const std::string_view sign : signs) {
+        for (const bool leadingZeros : {false, true}) {
+          // The last digit in the window where the token starts, in each of the next three and
+          // in the sixth after it, at the window's first two, middle and last two bytes.
+          for (const std::size_t lastWindow : {0U, 1U, 2U, 3U, 6U}) {
+            for (const std::size_t lastByte : {0U, 1U, 31U, 62U, 63U}) {
+              const std::size_t end = lastWindow * window + lastByte + 1;
+              if (end < offset + sign.size() + 16) continue;
+              const std::size_t digits = end - offset - sign.size();
+              const std::string token = longToken(sign, digits, leadingZeros);
+              for (const std::string& after : afterLongToken) {
+                check(tally, std::string(before).append(token).append(after), [&] {
+                  return "offset " + std::to_string(offset) +
+                         (tokensBefore ? " after tokens" : "") + ", " + token + " then " +
+                         std::to_string(after.size()) + " bytes";
+                });
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  expectNoneMisread(tally);
+}
+
+// The tokens are converted eight at a time, from gatherings of 256 at the most; a long token
+// ends a batch or a gathering early, and where a gathering ends in the middle of one, the next
+// must start at its first byte.
+TEST(LongTokens, AreReadAtEveryPlaceOfABatchAndAtTheEndOfAGathering) {
+  Tally tally;
+  std::vector<std::size_t> tokensBefore;
+  for (std::size_t count = 0; count <= 17; ++count) tokensBefore.push_back(count);
+  for (std::size_t count = 214; count <= 234; ++count) tokensBefore.push_back(count);
+  for (const std::size_t count : tokensBefore) {
+    const std::string tokens = filler(2 * count, true);
+    for (const std::size_t blanks : {0U, 1U, 17U, 40U, 63U}) {
+      for (const std::string_view sign : {"", "-"}) {
+        for (const std::size_t digits : {16U, 17U, 63U, 64U, 65U, 130U, 300U}) {
+          const std::string token = longToken(sign, digits, false);
+          for (const std::string& after : afterLongToken) {
+            const std::string text =
+                std::string(tokens).append(blanks, ' ').append(token).append(after);
+            // The token read last, first, or not at all; and every one.
+            for (const std::size_t limit : {count, count + 1, count + 2, noLimit}) {
+              check(
+                  tally, text,
+                  [&] {
+                    return std::to_string(count) + " tokens and " + std::to_string(blanks) +
+                           " blanks, then " + token + " then " + std::to_string(after.size()) +
+                           " bytes, limit " + std::to_string(limit);
+                  },
+                  internal::defaultBlockSize, limit);
+            }
+          }
+        }
+      }
+    }
+  }
+  expectNoneMisread(tally);
+}
+
+// How many bytes of a token of `length` bytes to put in the first of two blocks: from its first
+// byte to all of it and the whitespace after it. A block of the usual size takes long to fill,
+// so there only the counts around a vector's and a window's size are tried.
+std::vector<std::size_t> bytesInTheFirstBlock(std::size_t length, std::size_t blockSize) {
+  std::vector<std::size_t> counts;
+  for (std::size_t count = 1; count <= std::min(length + 1, blockSize); ++count) {
+    if (blockSize <= 4096 || count == 1 || count == 16 || count == 17 || count == 64 ||
+        count == 65 || count >= length) {
+      counts.push_back(count);
+    }
+  }
+  return counts;
+}
+
+// A block ends inside a long token, at every distance from either of its ends, and the block
+// after it goes on with the token's last digits, with short tokens among its first sixteen
+// bytes, which the vector scanner reads together with the blanks in front of the block.
+TEST(LongTokens, AreReadAcrossTheEndOfABlock) {
+  Tally tally;
+  const std::size_t blockSizes[] = {64, 128, 192, 4096, internal::defaultBlockSize};
+  for (const std::size_t blockSize : blockSizes) {
+    for (const bool tokensBefore : {false, true}) {
+      for (const std::string_view sign : {"", "-"}) {
+        for (const std::size_t digits : {16U, 40U, 64U, 65U, 200U}) {
+          const std::string token = longToken(sign, digits, false);
+          for (const std::size_t inBlock : bytesInTheFirstBlock(token.size(), blockSize)) {
+            const std::string before = filler(blockSize - inBlock, tokensBefore);
+            // A block of the usual size takes long to fill: there the token ends in whitespace.
+            for (const char* after : {" 5 -6 7 ", "x 5 6 ", "\n"}) {
+              if (blockSize > 4096 && after[0] != ' ') continue;
+              check(
+                  tally, before + token + after + filler(window, true),
+                  [&] {
+                    return "block size " + std::to_string(blockSize) + ", " + token + " with " +
+                           std::to_string(inBlock) + " bytes in the first block" +
+                           (tokensBefore ? " after tokens" : "") + ", then \"" + after + '"';
+                  },
+                  blockSize);
+            }
+          }
+        }
+      }
+    }
+  }
+  expectNoneMisread(tally);
+}
+
+}  // namespace
