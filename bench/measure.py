@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Times `monotonic NAME` against other ways of checking that a file of integers rises.
 
-Run through bench/run, which builds first. The contenders run in rounds, each once a round and
+Run through bench/run, which builds first; `--peers` adds numpy, pandas, DuckDB and polars,
+which `tools/install-deps peers` installs. The contenders run in rounds, each once a round and
 in a rotating order, so that a change in the load of a shared machine falls on all of them
 alike; a figure is the median of a contender's wall-clock times, and a ratio compares two
 medians of the same rounds. Peak memory is what /usr/bin/time -f %M reports for one more run:
@@ -9,6 +10,7 @@ a child of this script would count the interpreter's memory from before exec.
 """
 
 import argparse
+import json
 import os
 import shutil
 import subprocess
@@ -23,6 +25,10 @@ BUILD = ROOT / "build" / "bench"
 PROGRAM = BUILD / "monotonic"
 NAIVE = BUILD / "bench" / "naive_token_loop"
 GENERATOR = BUILD / "tools" / "generate_series"
+FLOORS = BUILD / "bench" / "floors"
+PEERS = ROOT / "bench" / "peers"
+# Where tools/install-deps peers puts the npm packages, outside the source tree.
+NODE_MODULES = BUILD / "peers" / "node_modules"
 # The working directory of every timed command; the series files are in its input/.
 WORK = BUILD / "data"
 
@@ -33,39 +39,51 @@ PYTHON = ['/usr/bin/python3', '-c', 'import sys; v = [int(t) for t in open(sys.a
           ' print("Yes" if all(a < b for a, b in zip(v, v[1:])) else "No")']
 
 # Timed rounds for each size, after one that fills the caches. The largest size runs only the
-# program, sort and cat: the others would take minutes a run and several gigabytes.
+# program, sort, cat and the peers: awk, the Python loop and the naive loop would take minutes a
+# run and several gigabytes.
 ROUNDS = {10**6: 15, 10**7: 7, 10**8: 3}
 MIB = 1 << 20
 
 
-def seriesName(count, layout):
-    return f"up-{count}-{layout}"
+def seriesName(count, layout, shape="increasing"):
+    return f"{'up' if shape == 'increasing' else shape}-{count}-{layout}"
 
 
-def seriesFile(count, layout):
-    return WORK / "input" / f"{seriesName(count, layout)}.txt"
+def seriesFile(count, layout, shape="increasing"):
+    return WORK / "input" / f"{seriesName(count, layout, shape)}.txt"
 
 
-def generate(count, layout):
-    path = seriesFile(count, layout)
+def generate(count, layout, shape="increasing"):
+    path = seriesFile(count, layout, shape)
     if path.exists():
         return
     path.parent.mkdir(parents=True, exist_ok=True)
     with open(path, "wb") as out:
-        subprocess.run([GENERATOR, str(count), "increasing", layout], stdout=out, check=True)
+        subprocess.run([GENERATOR, str(count), shape, layout], stdout=out, check=True)
 
 
-def contenders(count, layout, everyone):
+def threadsWord(count):
+    return f"{count} thread" if count == 1 else f"{count} threads"
+
+
+def threadsAvailable():
+    """The cores this process may run on, which a `taskset` in front of bench/run narrows."""
+    return len(os.sched_getaffinity(0))
+
+
+def contenders(count, layout, everyone, peers, shape="increasing"):
     """The command lines to time, by name. GNU sort checks lines, so it gets the one-a-line
-    file with the same values when the others read them blank-separated on one line; cat reads
-    the file into nothing. awk is timed on lines alone: mawk, Debian's awk, took 80 s for one run
-    over the 10^7 values on a single line of 110 MB, a cost of that one huge record rather than
-    of checking a series."""
-    name = seriesName(count, layout)
+    file with the same values when the others read them blank-separated on one line, and so
+    does DuckDB, whose CSV reader cannot take a line of values as a column; cat reads the file
+    into nothing. awk is timed on lines alone: mawk, Debian's awk, took 80 s for one run over
+    the 10^7 values on a single line of 110 MB, a cost of that one huge record rather than of
+    checking a series."""
+    name = seriesName(count, layout, shape)
     path = f"input/{name}.txt"
+    linePath = f"input/{seriesName(count, 'line', shape)}.txt"
     commands = {
         "monotonic": [PROGRAM, name],
-        "sort -c -n -u": ["sort", "-c", "-n", "-u", f"input/{seriesName(count, 'line')}.txt"],
+        "sort -c -n -u": ["sort", "-c", "-n", "-u", linePath],
         # Reading the file and nothing else: the floor under any way of checking it.
         "cat": ["cat", path],
     }
@@ -74,19 +92,64 @@ def contenders(count, layout, everyone):
             commands["awk"] = AWK + [path]
         commands["python3"] = PYTHON + [path]
         commands["naive >> string"] = [NAIVE, name]
+    if peers:
+        python = ["/usr/bin/python3", PEERS / "python_peer.py"]
+        commands["numpy loadtxt + diff"] = python + ["loadtxt", layout, path]
+        commands["numpy fromfile + diff"] = python + ["fromfile", layout, path]
+        commands["pandas read_csv + diff"] = python + ["pandas", layout, path]
+        threadCounts = sorted({1, threadsAvailable()})
+        for used in threadCounts:
+            commands[f"DuckDB, {threadsWord(used)}"] = [
+                "node", PEERS / "duckdb_peer.cjs", str(used), linePath]
+        for used in threadCounts:
+            commands[f"polars, {threadsWord(used)}"] = [
+                "node", PEERS / "polars_peer.cjs", str(used), layout, path]
     return commands
 
 
-def checkAgreement(count, layout, everyone):
-    """Refuses to time anything that gets the answer wrong."""
-    name = seriesName(count, layout)
-    ours = subprocess.run([PROGRAM, name], cwd=WORK, capture_output=True, check=True).stdout
-    if not ours.startswith(f'"input/{name}.txt" loaded.\nYes,'.encode()):
-        sys.exit(f"monotonic misjudged {name}: {ours[:200]!r}")
-    if everyone:
-        naive = subprocess.run([NAIVE, name], cwd=WORK, capture_output=True, check=True).stdout
-        if naive != ours:
-            sys.exit(f"naive_token_loop and monotonic disagree on {name}")
+def verdictOf(label, report):
+    """The verdict, Yes or No, that one contender's run gave, or None for cat, which gives none.
+    `report` is the finished process, its output captured."""
+    if label == "cat":
+        return None
+    if label == "sort -c -n -u":
+        # Status 1 and a message for the first line out of order, 0 for none.
+        if report.returncode not in (0, 1):
+            sys.exit(f"sort failed with status {report.returncode}")
+        return "Yes" if report.returncode == 0 else "No"
+    if report.returncode != 0:
+        sys.exit(f"{label} failed with status {report.returncode}: {report.stderr[-500:]!r}")
+    if label in ("monotonic", "naive >> string"):
+        # The line after the one that says the file was loaded starts with the verdict.
+        lines = report.stdout.split(b"\n")
+        return lines[1].split(b",")[0].decode() if len(lines) > 1 else ""
+    return report.stdout.decode().strip()
+
+
+def checkAndMeasureMemory(commands, expected):
+    """Runs each command once and refuses to time any whose verdict differs from the program's,
+    and the program's if it is not the `expected` one, Yes or No. Returns the peak resident set
+    size of each run, in bytes, as /usr/bin/time reports it: a child of this script would count
+    the interpreter's memory from before exec."""
+    memory, verdicts, outputs = {}, {}, {}
+    for label, command in commands.items():
+        with tempfile.NamedTemporaryFile(mode="r") as peak:
+            report = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name, *command],
+                                    cwd=WORK, capture_output=True, stdin=subprocess.DEVNULL)
+            memory[label] = int(peak.read().split()[-1]) * 1024
+        verdicts[label] = verdictOf(label, report)
+        outputs[label] = report.stdout
+    ours = verdicts["monotonic"]
+    if ours != expected:
+        sys.exit(f"monotonic misjudged {' '.join(map(str, commands['monotonic']))}: "
+                 f"{outputs['monotonic'][:200]!r}")
+    for label, verdict in verdicts.items():
+        if verdict is not None and verdict != ours:
+            sys.exit(f"{label} answered {verdict!r} where monotonic answered {ours!r}: "
+                     f"{' '.join(map(str, commands[label]))}")
+    if "naive >> string" in outputs and outputs["naive >> string"] != outputs["monotonic"]:
+        sys.exit("naive_token_loop and monotonic disagree")
+    return memory
 
 
 def runOnce(command, inputPath):
@@ -123,14 +186,6 @@ def measure(commands, rounds, inputPath=None):
     return {label: median(values) for label, values in times.items()}
 
 
-def peakMemory(command):
-    """Peak resident set size of one run, in bytes."""
-    with tempfile.NamedTemporaryFile(mode="r") as report:
-        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name, *command], cwd=WORK,
-                       stdout=subprocess.DEVNULL, check=True)
-        return int(report.read().split()[-1]) * 1024
-
-
 def awkVersion():
     """Which awk the tables time: the file behind `awk`, and the first line of its version."""
     path = os.path.realpath(shutil.which("awk"))
@@ -138,6 +193,30 @@ def awkVersion():
                             stdin=subprocess.DEVNULL)
     lines = (report.stdout or report.stderr).splitlines()
     return f"{path} ({lines[0]})" if lines else path
+
+
+def checkPeersInstalled():
+    """The peers' libraries, or a word on how to install them."""
+    python = subprocess.run(["/usr/bin/python3", "-c", "import numpy, pandas"],
+                            capture_output=True)
+    if python.returncode != 0 or shutil.which("node") is None or not NODE_MODULES.is_dir():
+        sys.exit("bench/run: the peers are missing; run tools/install-deps peers first")
+    # Where the peers' scripts find their npm packages.
+    os.environ["NODE_PATH"] = str(NODE_MODULES)
+
+
+def peerVersions():
+    python = subprocess.run(
+        ["/usr/bin/python3", "-c",
+         "import numpy, pandas; print(f'numpy {numpy.__version__}, pandas {pandas.__version__}')"],
+        capture_output=True, text=True, check=True).stdout.strip()
+    node = subprocess.run(["node", "--version"], capture_output=True, text=True,
+                          check=True).stdout.strip()
+    packages = []
+    for name in ("@duckdb/node-api", "nodejs-polars"):
+        with open(NODE_MODULES / name / "package.json") as manifest:
+            packages.append(f"{name} {json.load(manifest)['version']}")
+    return f"{python}, node {node}, {', '.join(packages)}"
 
 
 def formatSeconds(seconds):
@@ -158,40 +237,122 @@ def printTable(header, rows):
     print()
 
 
-def benchFiles(counts):
-    labels = list(contenders(10**6, "line", True))
-    timeRows, memoryRows, medians = [], [], {}
+def checkDipSaysNo(peers):
+    """Before anything is timed, every contender must also answer No, as the program does, on a
+    series with one pair out of order, so that none counts that says Yes to anything."""
+    for layout in ("line", "blank"):
+        generate(10**6, "line", "dip")
+        generate(10**6, layout, "dip")
+        checkAndMeasureMemory(contenders(10**6, layout, True, peers, "dip"), "No")
+
+
+def tableCell(seconds, ours):
+    return f"{formatSeconds(seconds)} ({seconds / ours:.1f}x)"
+
+
+def benchFiles(counts, peers):
+    """Times every contender on each size and layout, and prints the tables."""
+    columns, times, memories = [], {}, {}
     for count in counts:
         everyone = count < 10**8
         for layout in ("line", "blank"):
             generate(count, "line")
             generate(count, layout)
-            checkAgreement(count, layout, everyone)
-            commands = contenders(count, layout, everyone)
+            commands = contenders(count, layout, everyone, peers)
+            memories[count, layout] = checkAndMeasureMemory(commands, "Yes")
             print(f"timing {power(count)} {layout}: {', '.join(commands)}", file=sys.stderr)
-            times = measure(commands, ROUNDS[count])
-            memory = {label: peakMemory(command) for label, command in commands.items()}
-            ours = times["monotonic"]
-            medians[count, layout] = ours
-            timeRows.append([power(count), layout, formatSeconds(ours)] + [
-                f"{formatSeconds(times[label])} ({times[label] / ours:.1f}x)"
-                if label in times else "-" for label in labels[1:]])
-            limit = 4 * count + 16 * MIB
-            memoryRows.append(
-                [power(count), layout,
-                 f"{memory['monotonic'] / MIB:.0f} MiB ({memory['monotonic'] / count:.2f} B/value)",
-                 f"{limit / MIB:.0f} MiB"] +
-                [f"{memory[label] / MIB:.0f} MiB" if label in memory else "-"
-                 for label in labels[1:]])
+            times[count, layout] = measure(commands, ROUNDS[count])
+            columns.append((count, layout))
+    labels = list(contenders(10**6, "line", True, peers))
+    header = ["tool"] + [f"{power(count)} {layout}" for count, layout in columns]
+    timeRows = [["monotonic"] + [formatSeconds(times[column]["monotonic"]) for column in columns]]
+    for label in labels[1:]:
+        timeRows.append([label] + [
+            tableCell(times[column][label], times[column]["monotonic"])
+            if label in times[column] else "-" for column in columns])
     print("Median whole-process time; in brackets, how many times longer than monotonic:\n")
-    printTable(["values", "layout"] + labels, timeRows)
+    printTable(header, timeRows)
+    readers = "sort and DuckDB read" if peers else "sort reads"
+    print(f"In the blank columns {readers} the one-a-line file of the same values.\n")
+
+    memoryRows = [["monotonic"] + [
+        f"{memories[count, layout]['monotonic'] / MIB:.0f} MiB "
+        f"({memories[count, layout]['monotonic'] / count:.2f} B/value)"
+        for count, layout in columns],
+        ["(allowed)"] + [f"{(4 * count + 16 * MIB) / MIB:.0f} MiB" for count, _ in columns]]
+    for label in labels[1:]:
+        memoryRows.append([label] + [
+            f"{memories[column][label] / MIB:.0f} MiB" if label in memories[column] else "-"
+            for column in columns])
     print("Peak memory (maximum resident set size):\n")
-    printTable(["values", "layout", "monotonic", "allowed"] + labels[1:], memoryRows)
+    printTable(header, memoryRows)
     if 10**8 in counts:
         for layout in ("line", "blank"):
-            ratio = medians[10**8, layout] / medians[10**7, layout]
+            ratio = times[10**8, layout]["monotonic"] / times[10**7, layout]["monotonic"]
             print(f"10^8 against 10^7 values, {layout}: {ratio:.2f}x the time")
         print()
+
+
+# The parts of the program's time that bench/floors times alone, in the order it prints them,
+# and how it times each.
+FLOOR_PARTS = {
+    "scanner": "the token scanner over a 512 KiB piece of the file, read again and again from "
+               "memory into a series whose pages are already touched",
+    "first touch": "one store a page into a fresh reservation as large as the program's",
+    "copy": "the file read through a file buffer in the scanner's 128 KiB blocks",
+    "free": "the touched series freed",
+    "increase test": "the increase test over a rising series of as many values in memory",
+}
+
+
+def timeFloors(count, layout):
+    """Seconds of each part of one bench/floors round on the file of `count` values."""
+    report = subprocess.run([FLOORS, seriesFile(count, layout), str(count), "1"], cwd=WORK,
+                            capture_output=True, text=True, check=True).stdout
+    return {part: float(milliseconds) / 1000
+            for part, milliseconds in (line.rsplit(" ", 1) for line in report.splitlines())}
+
+
+def benchBreakdown(counts):
+    """Where the program's time goes: each part timed alone by bench/floors, and the start and
+    end of the process, timed on a file of one value, in the same interleaved rounds as the
+    program's whole time on the file."""
+    generate(1, "line")
+    columns = [(count, layout) for count in counts if count >= 10**7
+               for layout in ("line", "blank")]
+    parts, medians = {}, {}
+    for count, layout in columns:
+        print(f"timing the parts of the program's time on {power(count)} {layout}",
+              file=sys.stderr)
+        commands = {"start and exit": [PROGRAM, seriesName(1, "line")],
+                    "whole": [PROGRAM, seriesName(count, layout)]}
+        steps = list(commands) + ["floors"]
+        samples = {label: [] for label in commands}
+        for round in range(ROUNDS[count] + 1):
+            shift = round % len(steps)
+            for step in steps[shift:] + steps[:shift]:
+                timed = (timeFloors(count, layout) if step == "floors" else
+                         {step: runOnce(commands[step], None)})
+                if round > 0:
+                    for part, seconds in timed.items():
+                        samples.setdefault(part, []).append(seconds)
+        medians[count, layout] = median(samples.pop("whole"))
+        parts[count, layout] = {part: median(values) for part, values in samples.items()}
+
+    def share(seconds, column):
+        return f"{formatSeconds(seconds)} ({100 * seconds / medians[column]:.0f} %)"
+
+    how = dict(FLOOR_PARTS, **{"start and exit": "`monotonic` on a file of one value"})
+    rows = [[part] + [share(parts[column][part], column) for column in columns] + [how[part]]
+            for part in how]
+    rows.append(["sum of the parts"] +
+                [share(sum(parts[column].values()), column) for column in columns] + [""])
+    rows.append(["monotonic, whole"] + [share(medians[column], column) for column in columns] +
+                ["`monotonic NAME` on the file"])
+    print("Where the time of monotonic goes: each part timed alone, in the same interleaved "
+          "rounds as the whole, each figure a median; in brackets, its share of the whole:\n")
+    printTable(["part"] + [f"{power(count)} {layout}" for count, layout in columns] +
+               ["timed as"], rows)
 
 
 def benchKeyboard(count):
@@ -217,14 +378,31 @@ def benchKeyboard(count):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--huge", action="store_true", help="also time 10^8 values (2.2 GB)")
+    parser.add_argument("--peers", action="store_true",
+                        help="also time numpy, pandas, DuckDB and polars "
+                             "(tools/install-deps peers installs them)")
     options = parser.parse_args()
+    if options.peers:
+        checkPeersInstalled()
     started = time.monotonic()
     os.environ["LC_ALL"] = "C"
-    cpu = next(line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo")
-               if line.startswith("model name"))
-    print(f"Machine: {cpu}, {os.cpu_count()} CPUs, load average {os.getloadavg()[0]:.2f}")
-    print(f"awk: {awkVersion()}\n")
-    benchFiles([10**6, 10**7] + ([10**8] if options.huge else []))
+    cpuinfo = open("/proc/cpuinfo").read().splitlines()
+    cpu = next(line.split(":", 1)[1].strip() for line in cpuinfo if line.startswith("model name"))
+    flags = next(line.split(":", 1)[1].split() for line in cpuinfo if line.startswith("flags"))
+    vectors = ", ".join(f"{name} {'yes' if flag in flags else 'no'}"
+                        for name, flag in (("AVX2", "avx2"), ("AVX-512", "avx512f")))
+    date = time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())
+    print(f"{date}: bench/run {' '.join(sys.argv[1:])}")
+    print(f"Machine: {cpu} ({vectors}), {os.cpu_count()} CPUs, {threadsAvailable()} of them for "
+          f"this run, load average {os.getloadavg()[0]:.2f}")
+    print(f"awk: {awkVersion()}")
+    if options.peers:
+        print(f"peers: {peerVersions()}")
+    print()
+    counts = [10**6, 10**7] + ([10**8] if options.huge else [])
+    checkDipSaysNo(options.peers)
+    benchFiles(counts, options.peers)
+    benchBreakdown(counts)
     benchKeyboard(10**6)
     minutes = (time.monotonic() - started) / 60
     print(f"the measurements took {minutes:.1f} minutes", file=sys.stderr)

@@ -1,0 +1,137 @@
+// Times, each alone, the parts that `monotonic NAME` spends its time on for one series file, so
+// that bench/run can set their sum beside the program's whole time.
+//
+//   floors PATH COUNT ROUNDS
+//
+// PATH holds COUNT values. Prints one line a part: its name and its median milliseconds over
+// ROUNDS rounds, each round timing every part once.
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/tokens_internal.h"
+#include "verdict/series.h"
+#include "verdict/verdict.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The scanner's own block size, on a cache line as the scanner puts its block.
+alignas(64) std::array<char, internal::defaultBlockSize> block;
+
+// The copy from the page cache: the file read through a file buffer in the scanner's blocks,
+// which the buffer hands to the kernel's read call straight into the block.
+double timeCopy(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  const auto start = Clock::now();
+  while (file.rdbuf()->sgetn(block.data(), static_cast<std::streamsize>(block.size())) > 0) {
+  }
+  return millisecondsSince(start);
+}
+
+// A piece of the file's first values, cut after a separator, small enough to stay in the
+// second-level cache while the scanner reads it over and over: so neither the file nor its
+// copy is timed, only the scanning and the stores of the values into touched memory.
+std::string cacheSizedPiece(const std::string& path) {
+  constexpr std::size_t pieceSize = std::size_t{1} << 19;
+  std::ifstream file(path, std::ios::binary);
+  std::string piece(pieceSize, '\0');
+  file.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+  piece.resize(static_cast<std::size_t>(file.gcount()));
+  const std::size_t lastSeparator = piece.find_last_of(" \n");
+  piece.resize(lastSeparator == std::string::npos ? 0 : lastSeparator + 1);
+  return piece;
+}
+
+double timeScanner(const std::string& piece, std::size_t count) {
+  Series series(count);
+  series.clear();
+  std::stringbuf in(piece, std::ios::in);
+  const auto start = Clock::now();
+  while (series.size() < count) {
+    in.pubseekpos(0, std::ios::in);
+    internal::appendTokenValues(in, series, count - series.size());
+  }
+  return millisecondsSince(start);
+}
+
+// The first touch of the series' pages, on a reservation as large as the program makes for the
+// file, and the freeing of them. One store a page: the stores of the values themselves are the
+// scanner's.
+std::pair<double, double> timeTouchAndFree(std::uintmax_t fileSize, std::size_t count) {
+  constexpr std::size_t valuesPerPage = 4096 / sizeof(Series::value_type);
+  auto series = std::make_unique<Series>();
+  auto start = Clock::now();
+  series->reserve(static_cast<std::size_t>(fileSize / 2 + 1));
+  std::int32_t* const values = series->data();
+  for (std::size_t i = 0; i < count; i += valuesPerPage) values[i] = 1;
+  const double touch = millisecondsSince(start);
+  start = Clock::now();
+  series.reset();
+  return {touch, millisecondsSince(start)};
+}
+
+double timeIncreaseTest(const Series& rising, bool& increasing) {
+  const auto start = Clock::now();
+  increasing = isMonotonicallyIncreasing(rising);
+  return millisecondsSince(start);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc != 4) {
+    (void)std::fputs("usage: floors PATH COUNT ROUNDS\n", stderr);
+    return 2;
+  }
+  const std::string path = argv[1];
+  const auto count = static_cast<std::size_t>(std::stoull(argv[2]));
+  const int rounds = std::stoi(argv[3]);
+  const std::uintmax_t fileSize = std::filesystem::file_size(path);
+  const std::string piece = cacheSizedPiece(path);
+  Series rising(count);
+  for (std::size_t i = 0; i < count; ++i) rising[i] = static_cast<std::int32_t>(i);
+
+  std::vector<double> copy;
+  std::vector<double> scanner;
+  std::vector<double> touch;
+  std::vector<double> freeing;
+  std::vector<double> increaseTest;
+  bool increasing = true;
+  for (int round = 0; round < rounds; ++round) {
+    copy.push_back(timeCopy(path));
+    scanner.push_back(timeScanner(piece, count));
+    const auto [touched, freed] = timeTouchAndFree(fileSize, count);
+    touch.push_back(touched);
+    freeing.push_back(freed);
+    bool roundVerdict = false;
+    increaseTest.push_back(timeIncreaseTest(rising, roundVerdict));
+    increasing = increasing && roundVerdict;
+  }
+  if (!increasing) return 1;
+  std::printf("scanner %.3f\nfirst touch %.3f\ncopy %.3f\nfree %.3f\nincrease test %.3f\n",
+              median(scanner), median(touch), median(copy), median(freeing), median(increaseTest));
+  return 0;
+}
