@@ -1,7 +1,6 @@
 #include "files/files.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "files/files_internal.h"
@@ -9,24 +8,13 @@
 #include "tests/support/console.h"
 #include "tests/support/scratch.h"
 #include "tests/support/texts.h"
+#include "tests/support/working_directory.h"
 
 namespace {
 
 // Runs each test in a fresh working directory with an input/ folder.
-class SeriesFiles : public ::testing::Test {
+class SeriesFiles : public InScratchWorkingDirectory {
  protected:
-  void SetUp() override {
-    directory_ = makeScratchDirectory("files");
-    original_ = std::filesystem::current_path();
-    std::filesystem::current_path(directory_);
-    std::filesystem::create_directory("input");
-  }
-
-  void TearDown() override {
-    std::filesystem::current_path(original_);
-    std::filesystem::remove_all(directory_);
-  }
-
   static void write(const std::string& name, const std::string& content) {
     writeFile(internal::seriesFilePath(name), content);
   }
@@ -38,10 +26,6 @@ class SeriesFiles : public ::testing::Test {
   static std::string readFormatted(const std::string& name, Series& series) {
     return printedBy([&] { loadFormattedFile(name, series); });
   }
-
- private:
-  std::filesystem::path directory_;
-  std::filesystem::path original_;
 };
 
 TEST(SeriesFilePath, PutsTheNameVerbatimBetweenFolderAndExtension) {

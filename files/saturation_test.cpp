@@ -2,8 +2,6 @@
 // hide, however many leading zeros spell them: in both scanners and in both readers.
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -15,6 +13,7 @@
 #include "tests/support/console.h"
 #include "tests/support/scratch.h"
 #include "tests/support/texts.h"
+#include "tests/support/working_directory.h"
 
 namespace {
 
@@ -104,24 +103,7 @@ TEST(SaturatedValues, AreReadAlikeByBothScanners) {
   }
 }
 
-class SaturatedValuesInFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    directory_ = makeScratchDirectory("saturation");
-    original_ = std::filesystem::current_path();
-    std::filesystem::current_path(directory_);
-    std::filesystem::create_directory("input");
-  }
-
-  void TearDown() override {
-    std::filesystem::current_path(original_);
-    std::filesystem::remove_all(directory_);
-  }
-
- private:
-  std::filesystem::path directory_;
-  std::filesystem::path original_;
-};
+using SaturatedValuesInFiles = InScratchWorkingDirectory;
 
 TEST_F(SaturatedValuesInFiles, AreReadAlikeByBothReaders) {
   for (const Token& token : tokens()) {
@@ -129,8 +111,8 @@ TEST_F(SaturatedValuesInFiles, AreReadAlikeByBothReaders) {
     const std::string text = copiesAtEveryOffset(token.text);
     const Series expected(copies, token.value);
     const std::string verdict = verdictOnCopiesOf(token.value);
-    std::ofstream("input/flat.txt", std::ios::binary) << text;
-    std::ofstream("input/formatted.txt", std::ios::binary) << copies << '\n' << text;
+    writeFile("input/flat.txt", text);
+    writeFile("input/formatted.txt", std::to_string(copies) + '\n' + text);
     Series series;
     EXPECT_EQ(printedBy([&] { loadFlatFile("flat", series); }),
               texts::loaded("input/flat.txt") + verdict);
