@@ -91,30 +91,35 @@ const std::string afterLongToken[] = {"", " 5 6", " 5 6 " + filler(2 * window, t
 
 const char* const signs[] = {"", "-", "+"};
 
+// Long tokens behind `before`, a window's first bytes, with `sign` and their leading digit, each
+// with its last digit in the window where it starts, in each of the next three and in the sixth
+// after it, at the window's first two, middle and last two bytes; and each of what may follow.
+void checkEveryEnd(Tally& tally, const std::string& before, bool tokensBefore,
+                   std::string_view sign, bool leadingZeros) {
+  const std::size_t offset = before.size();
+  for (const std::size_t lastWindow : {0U, 1U, 2U, 3U, 6U}) {
+    for (const std::size_t lastByte : {0U, 1U, 31U, 62U, 63U}) {
+      const std::size_t end = lastWindow * window + lastByte + 1;
+      if (end < offset + sign.size() + 16) continue;
+      const std::string token = longToken(sign, end - offset - sign.size(), leadingZeros);
+      for (const std::string& after : afterLongToken) {
+        const auto describe = [&] {
+          return "offset " + std::to_string(offset) + (tokensBefore ? " after tokens" : "") + ", " +
+                 token + " then " + std::to_string(after.size()) + " bytes";
+        };
+        check(tally, std::string(before).append(token).append(after), describe);
+      }
+    }
+  }
+}
+
 TEST(LongTokens, AreReadFromEveryOffsetOfAWindowToEveryLaterOne) {
   Tally tally;
   for (std::size_t offset = 0; offset < window; ++offset) {
     for (const bool tokensBefore : {false, true}) {
-      const std::string before = filler(offset, tokensBefore);
       for (const std::string_view sign : signs) {
         for (const bool leadingZeros : {false, true}) {
-          // The last digit in the window where the token starts, in each of the next three and
-          // in the sixth after it, at the window's first two, middle and last two bytes.
-          for (const std::size_t lastWindow : {0U, 1U, 2U, 3U, 6U}) {
-            for (const std::size_t lastByte : {0U, 1U, 31U, 62U, 63U}) {
-              const std::size_t end = lastWindow * window + lastByte + 1;
-              if (end < offset + sign.size() + 16) continue;
-              const std::size_t digits = end - offset - sign.size();
-              const std::string token = longToken(sign, digits, leadingZeros);
-              for (const std::string& after : afterLongToken) {
-                check(tally, std::string(before).append(token).append(after), [&] {
-                  return "offset " + std::to_string(offset) +
-                         (tokensBefore ? " after tokens" : "") + ", " + token + " then " +
-                         std::to_string(after.size()) + " bytes";
-                });
-              }
-            }
-          }
+          checkEveryEnd(tally, filler(offset, tokensBefore), tokensBefore, sign, leadingZeros);
         }
       }
     }
@@ -175,6 +180,25 @@ std::vector<std::size_t> bytesInTheFirstBlock(std::size_t length, std::size_t bl
 // A block ends inside a long token, at every distance from either of its ends, and the block
 // after it goes on with the token's last digits, with short tokens among its first sixteen
 // bytes, which the vector scanner reads together with the blanks in front of the block.
+// `token` with every count of its bytes in the first of two blocks of `blockSize`, behind blanks
+// or short tokens, and followed by each of a few endings.
+void checkAcrossTheEndOfABlock(Tally& tally, std::size_t blockSize, bool tokensBefore,
+                               const std::string& token) {
+  for (const std::size_t inBlock : bytesInTheFirstBlock(token.size(), blockSize)) {
+    const std::string before = filler(blockSize - inBlock, tokensBefore);
+    // A block of the usual size takes long to fill: there the token ends in whitespace.
+    for (const char* after : {" 5 -6 7 ", "x 5 6 ", "\n"}) {
+      if (blockSize > 4096 && after[0] != ' ') continue;
+      const auto describe = [&] {
+        return "block size " + std::to_string(blockSize) + ", " + token + " with " +
+               std::to_string(inBlock) + " bytes in the first block" +
+               (tokensBefore ? " after tokens" : "") + ", then \"" + after + '"';
+      };
+      check(tally, before + token + after + filler(window, true), describe, blockSize);
+    }
+  }
+}
+
 TEST(LongTokens, AreReadAcrossTheEndOfABlock) {
   Tally tally;
   const std::size_t blockSizes[] = {64, 128, 192, 4096, internal::defaultBlockSize};
@@ -182,22 +206,7 @@ TEST(LongTokens, AreReadAcrossTheEndOfABlock) {
     for (const bool tokensBefore : {false, true}) {
       for (const std::string_view sign : {"", "-"}) {
         for (const std::size_t digits : {16U, 40U, 64U, 65U, 200U}) {
-          const std::string token = longToken(sign, digits, false);
-          for (const std::size_t inBlock : bytesInTheFirstBlock(token.size(), blockSize)) {
-            const std::string before = filler(blockSize - inBlock, tokensBefore);
-            // A block of the usual size takes long to fill: there the token ends in whitespace.
-            for (const char* after : {" 5 -6 7 ", "x 5 6 ", "\n"}) {
-              if (blockSize > 4096 && after[0] != ' ') continue;
-              check(
-                  tally, before + token + after + filler(window, true),
-                  [&] {
-                    return "block size " + std::to_string(blockSize) + ", " + token + " with " +
-                           std::to_string(inBlock) + " bytes in the first block" +
-                           (tokensBefore ? " after tokens" : "") + ", then \"" + after + '"';
-                  },
-                  blockSize);
-            }
-          }
+          checkAcrossTheEndOfABlock(tally, blockSize, tokensBefore, longToken(sign, digits, false));
         }
       }
     }
