@@ -14,14 +14,13 @@ version=$4
 # shellcheck source=support/package.sh
 source "$(dirname "$0")/support/package.sh"
 buildPackage "$cpack" DEB "$build"
-# onePackage PATTERN: the one file that PATTERN matches in the packages' directory.
+# onePackage FILE...: FILE, the one file that a pattern matched.
 onePackage() {
-  local matches=("$scratch"/package/$1)
-  [ ${#matches[@]} -eq 1 ] && [ -f "${matches[0]}" ] || fail "expected one $1"
-  echo "${matches[0]}"
+  if [ $# -ne 1 ] || [ ! -f "$1" ]; then fail "expected one $(basename "$1")"; fi
+  echo "$1"
 }
-program=$(onePackage "monotonic_${version}_*.deb")
-data=$(onePackage "monotonic-data_${version}_all.deb")
+program=$(onePackage "$scratch"/package/monotonic_"$version"_*.deb)
+data=$(onePackage "$scratch"/package/monotonic-data_"$version"_all.deb)
 [ "$(find "$scratch/package" -maxdepth 1 -name '*.deb' | wc -l)" -eq 2 ] ||
   fail "expected two packages"
 
