@@ -4,8 +4,9 @@
 #     share/monotonic/input/, and the copyright file, changelog and README in
 #     share/doc/monotonic/ (cmake/debian.cmake);
 #   monotonic-data, Architecture: all: the stress series, 24 MB that are the same bytes on every
-#     architecture, in share/monotonic/input/ beside the small ones, and its own copyright file
-#     and changelog. monotonic recommends it, so that apt brings both, and runs without it.
+#     architecture, in share/monotonic/input/ beside the small ones, and its own copy of the
+#     copyright file and changelog. monotonic recommends it, so that apt brings both, and runs
+#     without it.
 # The program reads input/ below its working directory, so share/monotonic is where the shipped
 # test cases are run from.
 
@@ -31,7 +32,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME monotonic)
 set(CPACK_PACKAGE_VENDOR "monotonic maintainers")
 set(CPACK_PACKAGE_CONTACT ${MONOTONIC_MAINTAINER})
-# One package for each component, named as the components below name them.
+# One .deb for each install component: program is monotonic, data is monotonic-data.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL program data)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME monotonic)
