@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/tokens_internal.h"
+#include "files/tokens.h"
 #include "gtest/gtest.h"
 #include "tests/support/token_rule.h"
 
@@ -23,7 +23,7 @@ constexpr std::size_t noLimit = std::numeric_limits<std::size_t>::max();
 std::string misreading(const std::string& text, std::size_t blockSize, std::size_t limit) {
   Series expected = referenceValuesOf(text);
   if (expected.size() > limit) expected.resize(limit);
-  for (const internal::TokenScanner& scanner : internal::availableScanners()) {
+  for (const TokenScanner& scanner : availableScanners()) {
     std::stringbuf in(text);
     Series series;
     const std::size_t count = scanner.appendTokenValues(in, series, limit, blockSize);
@@ -52,7 +52,7 @@ struct Tally {
 
 template <typename Describe>
 void check(Tally& tally, const std::string& text, Describe describe,
-           std::size_t blockSize = internal::defaultBlockSize, std::size_t limit = noLimit) {
+           std::size_t blockSize = defaultBlockSize, std::size_t limit = noLimit) {
   ++tally.texts;
   const std::string error = misreading(text, blockSize, limit);
   if (error.empty()) return;
@@ -153,7 +153,7 @@ TEST(LongTokens, AreReadAtEveryPlaceOfABatchAndAtTheEndOfAGathering) {
                            " blanks, then " + token + " then " + std::to_string(after.size()) +
                            " bytes, limit " + std::to_string(limit);
                   },
-                  internal::defaultBlockSize, limit);
+                  defaultBlockSize, limit);
             }
           }
         }
@@ -201,7 +201,7 @@ void checkAcrossTheEndOfABlock(Tally& tally, std::size_t blockSize, bool tokensB
 
 TEST(LongTokens, AreReadAcrossTheEndOfABlock) {
   Tally tally;
-  const std::size_t blockSizes[] = {64, 128, 192, 4096, internal::defaultBlockSize};
+  const std::size_t blockSizes[] = {64, 128, 192, 4096, defaultBlockSize};
   for (const std::size_t blockSize : blockSizes) {
     for (const bool tokensBefore : {false, true}) {
       for (const std::string_view sign : {"", "-"}) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "files/files.h"
-#include "files/tokens_internal.h"
+#include "files/tokens.h"
 #include "gtest/gtest.h"
 #include "tests/support/console.h"
 #include "tests/support/scratch.h"
@@ -90,9 +90,8 @@ TEST(SaturatedValues, AreReadAlikeByBothScanners) {
     SCOPED_TRACE(token.text);
     const std::string text = copiesAtEveryOffset(token.text);
     // A block of the usual size; one that ends in every token's digits; one that holds a window.
-    for (const std::size_t blockSize :
-         {internal::defaultBlockSize, std::size_t{7}, std::size_t{64}}) {
-      for (const internal::TokenScanner& scanner : internal::availableScanners()) {
+    for (const std::size_t blockSize : {defaultBlockSize, std::size_t{7}, std::size_t{64}}) {
+      for (const TokenScanner& scanner : availableScanners()) {
         std::stringbuf in(text);
         Series series;
         scanner.appendTokenValues(in, series, std::numeric_limits<std::size_t>::max(), blockSize);

@@ -1,6 +1,8 @@
 // tokens.cpp: the token scanner over blocks, with its scalar fast path and the careful path
 // that reads whatever the fast paths leave; the vector fast path is in tokens_avx2.cpp.
 
+#include "files/tokens.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -352,7 +354,7 @@ std::size_t appendTokenValuesWith(std::streambuf& in, Series& series, std::size_
 
 // The scanners in the order of their speed, each with the test of whether this processor runs it.
 struct ScannerEntry {
-  internal::TokenScanner scanner;
+  TokenScanner scanner;
   bool (*runs)();
 };
 
@@ -376,8 +378,6 @@ constexpr ScannerEntry allScanners[] = {
 
 }  // namespace
 
-namespace internal {
-
 std::span<const TokenScanner> availableScanners() {
   static const std::vector<TokenScanner> available = [] {
     std::vector<TokenScanner> scanners;
@@ -393,5 +393,3 @@ std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t li
                               std::size_t blockSize) {
   return availableScanners().front().appendTokenValues(in, series, limit, blockSize);
 }
-
-}  // namespace internal

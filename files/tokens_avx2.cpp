@@ -31,6 +31,9 @@
 #define MONOTONIC_END_TARGET MONOTONIC_PRAGMA(GCC pop_options)
 #endif
 MONOTONIC_BEGIN_TARGET(MONOTONIC_VECTOR_INSTRUCTIONS)
+// Include nothing below this line: a header's inline functions and templates would be compiled
+// for AVX2 here, and the linker may keep this copy for the scalar scanner too, which would then
+// stop on a processor without AVX2. Every header goes above the region.
 
 namespace {
 

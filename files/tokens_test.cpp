@@ -1,3 +1,5 @@
+#include "files/tokens.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
@@ -15,7 +17,7 @@
 namespace {
 
 Series valuesOf(const std::string& text, std::size_t blockSize, std::size_t limit,
-                internal::ScanFunction scanner) {
+                ScanFunction scanner) {
   std::stringbuf in(text);
   Series series;
   const std::size_t count = scanner(in, series, limit, blockSize);
@@ -25,10 +27,10 @@ Series valuesOf(const std::string& text, std::size_t blockSize, std::size_t limi
 
 // What appendTokenValues reads from `text`, after checking that each scanner this processor
 // runs reads the same.
-Series valuesOf(const std::string& text, std::size_t blockSize = internal::defaultBlockSize,
+Series valuesOf(const std::string& text, std::size_t blockSize = defaultBlockSize,
                 std::size_t limit = std::numeric_limits<std::size_t>::max()) {
-  Series values = valuesOf(text, blockSize, limit, internal::appendTokenValues);
-  for (const internal::TokenScanner& scanner : internal::availableScanners()) {
+  Series values = valuesOf(text, blockSize, limit, appendTokenValues);
+  for (const TokenScanner& scanner : availableScanners()) {
     EXPECT_EQ(valuesOf(text, blockSize, limit, scanner.appendTokenValues), values)
         << scanner.name << " scanner";
   }
@@ -36,12 +38,12 @@ Series valuesOf(const std::string& text, std::size_t blockSize = internal::defau
 }
 
 TEST(AvailableScanners, NameEachScannerOnceAndEndWithTheOneEveryProcessorRuns) {
-  const auto scanners = internal::availableScanners();
+  const auto scanners = availableScanners();
   ASSERT_FALSE(scanners.empty());
   EXPECT_EQ(scanners.back().name, "scalar");
   std::vector<std::string_view> names(scanners.size());
   std::transform(scanners.begin(), scanners.end(), names.begin(),
-                 [](const internal::TokenScanner& scanner) { return scanner.name; });
+                 [](const TokenScanner& scanner) { return scanner.name; });
   std::sort(names.begin(), names.end());
   EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
 #if MONOTONIC_VECTOR_SCANNER
@@ -129,7 +131,7 @@ TEST(AppendTokenValues, SeparatesTokensByEveryKindOfWhitespace) {
 // and the real one.
 const std::initializer_list<std::size_t> blockSizes = {
     1,  2,  3,  5,  7,  8,  9,  15, 16,  17,   18,
-    19, 20, 31, 32, 33, 63, 64, 65, 100, 4096, internal::defaultBlockSize};
+    19, 20, 31, 32, 33, 63, 64, 65, 100, 4096, defaultBlockSize};
 
 // Checks that `text` reads at every block size as the token rule restated plainly says, up to
 // `limit` tokens.
@@ -259,7 +261,7 @@ TEST(AppendTokenValues, ReadsPlainTokensWhereverTheyFallInTheVectorScannersWindo
   const Series expected = referenceValuesOf(text);
   for (const std::size_t limit : {1U, 7U, 8U, 9U, 15U, 255U, 256U, 257U, 511U, 512U, 513U, 1000U}) {
     SCOPED_TRACE(limit);
-    EXPECT_EQ(valuesOf(text, internal::defaultBlockSize, limit),
+    EXPECT_EQ(valuesOf(text, defaultBlockSize, limit),
               Series(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(limit)));
   }
 }
@@ -280,8 +282,8 @@ TEST(AppendTokenValues, ReadsTokensThatStartABlock) {
 }
 
 TEST(AppendTokenValues, StopsAtTheLimit) {
-  EXPECT_EQ(valuesOf("10 20 30 40", internal::defaultBlockSize, 3), (Series{10, 20, 30}));
-  EXPECT_EQ(valuesOf("10 20", internal::defaultBlockSize, 0), Series{});
+  EXPECT_EQ(valuesOf("10 20 30 40", defaultBlockSize, 3), (Series{10, 20, 30}));
+  EXPECT_EQ(valuesOf("10 20", defaultBlockSize, 0), Series{});
   EXPECT_EQ(valuesOf("10 20", 1, 5), (Series{10, 20}));
   // Far from the end of a block too, where whole tokens are read without looking at it.
   std::string many;
@@ -290,7 +292,7 @@ TEST(AppendTokenValues, StopsAtTheLimit) {
     many += std::to_string(i) + '\n';
     if (i < 50) firstFifty.push_back(i);
   }
-  EXPECT_EQ(valuesOf(many, internal::defaultBlockSize, 50), firstFifty);
+  EXPECT_EQ(valuesOf(many, defaultBlockSize, 50), firstFifty);
 }
 
 // No block of that size fits in memory, but the values must still be read, through the small one.
@@ -305,7 +307,7 @@ TEST(AppendTokenValues, ReadsThroughASmallBlockWhenTheAskedOneCannotBeHad) {
 TEST(AppendTokenValues, AppendsToWhatTheSeriesHolds) {
   std::stringbuf in("3 4");
   Series series{1, 2};
-  internal::appendTokenValues(in, series);
+  appendTokenValues(in, series);
   EXPECT_EQ(series, (Series{1, 2, 3, 4}));
 }
 

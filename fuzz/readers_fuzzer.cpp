@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "files/files.h"
-#include "files/tokens_internal.h"
+#include "files/tokens.h"
 #include "fuzz/harness.h"
 #include "tests/support/console.h"
 #include "tests/support/scratch.h"
@@ -80,7 +80,7 @@ void checkFormattedReader(std::string_view content) {
   if (series != expected) fail("formatted reader series", reportOf(series), reportOf(expected));
 }
 
-void checkScanner(const std::string& name, internal::ScanFunction scan, std::string_view content,
+void checkScanner(const std::string& name, ScanFunction scan, std::string_view content,
                   std::size_t blockSize, std::size_t limit) {
   std::stringbuf in{std::string(content)};
   Series series = {42, 43};
@@ -112,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view content(reinterpret_cast<const char*>(data) + 2, size - 2);
   checkFlatReader(content);
   checkFormattedReader(content);
-  checkScanner("scanner", internal::appendTokenValues, content, blockSize, limit);
-  for (const internal::TokenScanner& scanner : internal::availableScanners()) {
+  checkScanner("scanner", appendTokenValues, content, blockSize, limit);
+  for (const TokenScanner& scanner : availableScanners()) {
     checkScanner(std::string(scanner.name) + " scanner", scanner.appendTokenValues, content,
                  blockSize, limit);
   }
