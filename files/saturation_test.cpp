@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "tests/support/console.h"
 #include "tests/support/scratch.h"
 #include "tests/support/texts.h"
+#include "tests/support/token_readers.h"
 #include "tests/support/working_directory.h"
 
 namespace {
@@ -85,19 +85,15 @@ std::string verdictOnCopiesOf(std::int32_t value) {
   return verdict.append(element).append("] )\n\n");
 }
 
-TEST(SaturatedValues, AreReadAlikeByBothScanners) {
+TEST(SaturatedValues, AreReadAlikeByEveryTokenReader) {
   for (const Token& token : tokens()) {
     SCOPED_TRACE(token.text);
     const std::string text = copiesAtEveryOffset(token.text);
+    // The readers are held to the rule, so the rule is held to the table first.
+    ASSERT_EQ(referenceValuesOf(text), Series(copies, token.value));
     // A block of the usual size; one that ends in every token's digits; one that holds a window.
     for (const std::size_t blockSize : {defaultBlockSize, std::size_t{7}, std::size_t{64}}) {
-      for (const TokenScanner& scanner : availableScanners()) {
-        std::stringbuf in(text);
-        Series series;
-        scanner.appendTokenValues(in, series, std::numeric_limits<std::size_t>::max(), blockSize);
-        EXPECT_EQ(series, Series(copies, token.value))
-            << scanner.name << " scanner at block size " << blockSize;
-      }
+      EXPECT_EQ(misreading(text, blockSize), "") << "at block size " << blockSize;
     }
   }
 }

@@ -12,29 +12,20 @@
 
 #include "files/tokens_internal.h"
 #include "gtest/gtest.h"
+#include "tests/support/token_readers.h"
 #include "tests/support/token_rule.h"
 
 namespace {
 
-Series valuesOf(const std::string& text, std::size_t blockSize, std::size_t limit,
-                ScanFunction scanner) {
+// What appendTokenValues reads from `text`, after checking that every reader reads it as the
+// token rule does.
+Series valuesOf(const std::string& text, std::size_t blockSize = defaultBlockSize,
+                std::size_t limit = noTokenLimit) {
+  EXPECT_EQ(misreading(text, blockSize, limit), "");
   std::stringbuf in(text);
   Series series;
-  const std::size_t count = scanner(in, series, limit, blockSize);
-  EXPECT_EQ(count, series.size());
+  appendTokenValues(in, series, limit, blockSize);
   return series;
-}
-
-// What appendTokenValues reads from `text`, after checking that each scanner this processor
-// runs reads the same.
-Series valuesOf(const std::string& text, std::size_t blockSize = defaultBlockSize,
-                std::size_t limit = std::numeric_limits<std::size_t>::max()) {
-  Series values = valuesOf(text, blockSize, limit, appendTokenValues);
-  for (const TokenScanner& scanner : availableScanners()) {
-    EXPECT_EQ(valuesOf(text, blockSize, limit, scanner.appendTokenValues), values)
-        << scanner.name << " scanner";
-  }
-  return values;
 }
 
 TEST(AvailableScanners, NameEachScannerOnceAndEndWithTheOneEveryProcessorRuns) {
@@ -133,15 +124,12 @@ const std::initializer_list<std::size_t> blockSizes = {
     1,  2,  3,  5,  7,  8,  9,  15, 16,  17,   18,
     19, 20, 31, 32, 33, 63, 64, 65, 100, 4096, defaultBlockSize};
 
-// Checks that `text` reads at every block size as the token rule restated plainly says, up to
-// `limit` tokens.
-void expectTheRuleAtEveryBlockSize(const std::string& text,
-                                   std::size_t limit = std::numeric_limits<std::size_t>::max()) {
-  Series expected = referenceValuesOf(text);
-  if (expected.size() > limit) expected.resize(limit);
+// Checks that every reader reads `text`, up to `limit` tokens, at every block size as the token
+// rule says.
+void expectTheRuleAtEveryBlockSize(const std::string& text, std::size_t limit = noTokenLimit) {
   for (const std::size_t blockSize : blockSizes) {
     SCOPED_TRACE(blockSize);
-    EXPECT_EQ(valuesOf(text, blockSize, limit), expected);
+    EXPECT_EQ(misreading(text, blockSize, limit), "");
   }
 }
 
@@ -172,9 +160,8 @@ TEST(AppendTokenValues, ReadsATokenThatEndsAShortLastBlock) {
     for (const std::size_t blockSize : blockSizes) {
       if (blockSize <= token.size()) continue;
       SCOPED_TRACE(token + " at block size " + std::to_string(blockSize));
-      EXPECT_EQ(valuesOf(std::string(blockSize, ' ') + token, blockSize), referenceValuesOf(token));
-      EXPECT_EQ(valuesOf(std::string(blockSize, ' ') + "3 " + token, blockSize),
-                referenceValuesOf("3 " + token));
+      EXPECT_EQ(misreading(std::string(blockSize, ' ') + token, blockSize), "");
+      EXPECT_EQ(misreading(std::string(blockSize, ' ') + "3 " + token, blockSize), "");
     }
   }
 }
@@ -273,11 +260,11 @@ TEST(AppendTokenValues, ReadsTokensThatStartABlock) {
     SCOPED_TRACE(blockSize);
     std::string text(blockSize, ' ');
     for (int i = 0; i < 20; ++i) text += std::to_string(-7 * i) + ' ' + std::to_string(i) + ' ';
-    EXPECT_EQ(valuesOf(text, blockSize), referenceValuesOf(text));
+    EXPECT_EQ(misreading(text, blockSize), "");
     // A block of digits before it must not show through as digits of the token.
     std::string afterDigits(blockSize - 1, '5');
     afterDigits.append(" ").append(text.substr(blockSize));
-    EXPECT_EQ(valuesOf(afterDigits, blockSize), referenceValuesOf(afterDigits));
+    EXPECT_EQ(misreading(afterDigits, blockSize), "");
   }
 }
 
