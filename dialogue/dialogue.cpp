@@ -266,7 +266,7 @@ bool runFileMenu(Series& series) {
       break;
     case 3: {
       const std::optional<std::string> name =
-          internal::promptWord(testcasePrompt, testcaseMessage, isKnownTestcase);
+          internal::promptWord(testcasePrompt, testcaseMessage(), isKnownTestcase);
       if (!name) return false;
       loadFlatFile(*name, series);
       break;
