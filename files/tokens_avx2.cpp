@@ -116,20 +116,20 @@ struct GatheredOffsets {
   DigitOffsets starts;
 };
 
-// The slots noted at once: a window of a series file, whose numbers are mostly ten or eleven
-// characters long, holds five or six.
-constexpr std::size_t notedTogether = 6;
+// How many slots are noted at once: a window of a series file, whose numbers are mostly ten or
+// eleven characters long, holds five or six.
+constexpr std::size_t slotsNotedAtOnce = 6;
 
 // Notes where the bits of `marks` stand, the ends or the starts of tokens' digits, for the window
-// at `offset` from the gathering's start, in slots from `first` on, notedTogether at a time
+// at `offset` from the gathering's start, in slots from `first` on, slotsNotedAtOnce at a time
 // whatever their count: a slot past the tokens takes the window's end, and the next window or the
 // last batch overwrites it. Returns how many bits there were.
 std::size_t noteOffsets(std::uint32_t offset, std::uint64_t marks, std::size_t first,
                         DigitOffsets& offsets) {
   const auto count = static_cast<std::size_t>(std::popcount(marks));
-  for (std::size_t slot = first; slot < first + count; slot += notedTogether) {
+  for (std::size_t slot = first; slot < first + count; slot += slotsNotedAtOnce) {
 #pragma GCC unroll 6
-    for (std::size_t i = slot; i != slot + notedTogether; ++i) {
+    for (std::size_t i = slot; i != slot + slotsNotedAtOnce; ++i) {
       // The instruction itself, which gives 64 for no bit as any other count: the compiler
       // would branch on the end of the bits, and the branch would miss once a window.
       offsets[i] = offset + static_cast<std::uint32_t>(_tzcnt_u64(marks));
