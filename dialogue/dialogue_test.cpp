@@ -1,3 +1,6 @@
+// The prompts, their validators and keyboard entry, each on its own, with std::cin and std::cout
+// swapped for strings.
+
 #include <algorithm>
 #include <cstdint>
 #include <iostream>

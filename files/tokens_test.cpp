@@ -1,3 +1,6 @@
+// The token scanner: the value of each kind of token, whitespace, the limit and short blocks, with
+// every reader of tokens held to the token rule at block sizes around its words and windows.
+
 #include "files/tokens.h"
 
 #include <algorithm>
