@@ -1,5 +1,19 @@
 // tokens.cpp: the token scanner over blocks, with its scalar fast path and the careful path
 // that reads whatever the fast paths leave; the vector fast path is in tokens_avx2.cpp.
+//
+// Both scanners are appendTokenValuesWith, each with its own fast path. It reads the stream a
+// block at a time into a buffer aligned to a cache line, with blockLead blanks in front of it
+// (allocateBlock), and between tokens hands the block to the fast path, which reads whole tokens
+// as long as they lie well inside the block, without ever looking at the block's end. The scalar
+// one, appendTokensByWord, reads a plain token, a sign and one to fifteen digits followed by
+// whitespace, from two 8-byte words while plainTokenReach bytes remain.
+//
+// Where a fast path stops, readCarefully reads one token a byte at a time (its digits a word at a
+// time, scanDigits): a token that the fast path refused (sixteen digits or more, or for the word
+// path anything but a plain token), a token near the end of a block, and a token that a block's
+// end cuts in two, whose state it carries to the next block in CarefulToken. So the fast paths
+// stay free of bounds checks, and every odd case has one slow, plain reader. allScanners lists
+// the scanners, each with the test of whether this processor runs it.
 
 #include "files/tokens.h"
 

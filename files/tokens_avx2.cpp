@@ -1,6 +1,15 @@
 // tokens_avx2.cpp: the vector scanner's fast path, which finds the tokens of 64-byte windows by
 // their masks and converts the digits of eight tokens at once, with AVX2 and BMI; the block loop
-// and the careful path around it are in tokens.cpp.
+// and the careful path around it are in tokens.cpp. It is the only source compiled for them.
+//
+// appendTokensByWindow reads a gathering at a time (readGathering): gatherOffsets goes through
+// the windows, carrying from one to the next whether it ended inside a token (WindowCarry), and
+// notes where each token's digits start and end (noteOffsets), up to gatheringCapacity tokens;
+// convertBatches then converts them eight at a time, each from the sixteen bytes that end with
+// its last digit, which for a token near the block's start reach into the blanks in front of it.
+// It takes any token for its leading number, whatever follows the digits. The batch that holds a
+// token of sixteen digits or more, and all after it, go back to the careful path, from the first
+// byte of that batch's first token (tokenStart).
 
 #include "files/tokens_internal.h"
 
