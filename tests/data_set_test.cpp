@@ -193,9 +193,9 @@ std::vector<std::string> staleManualPage() {
   if (boldSorted != catalogueSorted) {
     stale.push_back("doc/monotonic.1.in: the bold lines of TEST CASES name " + joined(bold));
   }
-  if (texts::testcasesListedIn(testcaseMessageIn(page)) != catalogue) {
-    stale.push_back("doc/monotonic.1.in: quotes the test case message as \"" +
-                    testcaseMessageIn(page) + "\"");
+  const std::string message = testcaseMessageIn(page);
+  if (texts::testcasesListedIn(message) != catalogue) {
+    stale.push_back("doc/monotonic.1.in: quotes the test case message as \"" + message + "\"");
   }
   return stale;
 }
