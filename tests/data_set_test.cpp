@@ -227,7 +227,7 @@ TEST(Catalogue, IsListedAlikeWhereverItIsListedOrCounted) {
   std::string error = texts::testcaseError;
   error.pop_back();
   if (texts::testcasesListedIn(error) != catalogue) {
-    stale.push_back("tests/support/texts.h: testcaseError lists other names");
+    stale.emplace_back("tests/support/texts.h: testcaseError lists other names");
   }
   std::ranges::move(staleManualPage(), std::back_inserter(stale));
   std::ranges::move(staleCounts("README.md", readDocument(README)), std::back_inserter(stale));
