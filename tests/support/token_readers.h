@@ -32,7 +32,9 @@ struct TokenReader {
 };
 
 // Each reader that must give the rule's values: every scanner that this processor runs. A new
-// reader joins every check here.
+// reader joins every check here: a reader of files by an entry that writes the text to a scratch
+// file (tests/support/scratch.h) and reads it back, one entry for each way it is to be tried,
+// such as each thread count.
 inline const std::vector<TokenReader>& tokenReaders() {
   static const std::vector<TokenReader> readers = [] {
     std::vector<TokenReader> all;
