@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <span>
 #include <sstream>
@@ -31,6 +32,16 @@ struct TokenReader {
       read;
 };
 
+// A scanner as a reader of texts.
+inline TokenReader readerOf(const TokenScanner& scanner) {
+  return {std::string(scanner.name) + " scanner",
+          [scan = scanner.appendTokenValues](std::string_view text, Series& series,
+                                             std::size_t limit, std::size_t blockSize) {
+            std::stringbuf in{std::string(text)};
+            return scan(in, series, limit, blockSize);
+          }};
+}
+
 // Each reader that must give the rule's values: every scanner that this processor runs. A new
 // reader joins every check here: a reader of files by an entry that writes the text to a scratch
 // file (tests/support/scratch.h) and reads it back, one entry for each way it is to be tried,
@@ -38,14 +49,7 @@ struct TokenReader {
 inline const std::vector<TokenReader>& tokenReaders() {
   static const std::vector<TokenReader> readers = [] {
     std::vector<TokenReader> all;
-    for (const TokenScanner& scanner : availableScanners()) {
-      all.push_back({std::string(scanner.name) + " scanner",
-                     [scan = scanner.appendTokenValues](std::string_view text, Series& series,
-                                                        std::size_t limit, std::size_t blockSize) {
-                       std::stringbuf in{std::string(text)};
-                       return scan(in, series, limit, blockSize);
-                     }});
-    }
+    std::ranges::transform(availableScanners(), std::back_inserter(all), readerOf);
     return all;
   }();
   return readers;
