@@ -168,7 +168,7 @@ std::vector<std::string_view> testcasesInBold(std::string_view page) {
   for (std::size_t bold = section.find("\n.B "); bold != std::string_view::npos;
        bold = section.find("\n.B ", bold + 1)) {
     const std::string_view line = section.substr(bold + 4, section.find('\n', bold + 1) - bold - 4);
-    for (const std::string_view word : tokensOf(line)) names.push_back(word);
+    std::ranges::copy(tokensOf(line), std::back_inserter(names));
   }
   return names;
 }
