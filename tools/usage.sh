@@ -1,13 +1,12 @@
 # What every script does with its arguments before any work, sourced by each of them after it
 # sets `synopsis` to its command line: -h or --help prints the usage, which is that synopsis and
 # the comment that opens the script, and ends with status 0; an argument that the script does not
-# know (badUsage) prints the usage on the error output and ends with status 2.
-
-usageOf=$0
+# know (badUsage) prints the usage on the error output and ends with status 2. The script's path
+# is $0 as it was started, so all of this comes before the script changes its directory.
 
 usage() {
   echo "usage: $synopsis"
-  sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$usageOf"
+  sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"
 }
 
 # answerHelp "$@": ends the script with its usage where any argument asks for it.
