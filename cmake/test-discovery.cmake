@@ -2,7 +2,7 @@
 # it once as it is built, to list its tests, with the arguments of gtest_discover_tests after the
 # name. In a cross build that run goes through the emulator, whose start on a busy machine can
 # take far longer than GoogleTest's default of 5 seconds, and a listing that times out fails the
-# build; so the listing gets as long as a test itself.
+# build; so a listing may take five minutes, which only a program that hangs reaches.
 include(GoogleTest)
 function(discover_tests name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 300 ${ARGN})
@@ -11,8 +11,8 @@ function(discover_tests name)
   endif()
 endfunction()
 
-# wine makes its prefix on its first run, which takes most of a minute, and starts its background
-# programs on the first run of a session. Done once before any test program is listed, neither
+# wine makes its prefix on its first run and starts its background programs on the first run of
+# a session, several seconds each, and many more on a busy machine. Done once before any test program is listed, neither
 # falls to a listing, nor do several listings wait on the one that does it.
 if(CMAKE_CROSSCOMPILING AND WIN32 AND NOT TARGET wine_prefix)
   add_custom_target(wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR}
