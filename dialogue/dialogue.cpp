@@ -4,7 +4,9 @@
 #include "dialogue/dialogue.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <ios>
 #include <iostream>
 #include <limits>
@@ -13,12 +15,13 @@
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+#include <system_error>
 
 #include "dialogue/dialogue_internal.h"
 #include "files/catalogue.h"
 #include "files/characters.h"
 #include "files/files.h"
-#include "verdict/output.h"
+#include "verdict/stream_failures.h"
 #include "verdict/verdict.h"
 
 namespace {
@@ -35,7 +38,9 @@ bool inputHasEnded() { return std::cin.eof() || std::cin.bad(); }
 // The end of input is final: a terminal delivers more after Ctrl-D, but a dialogue that read on
 // would wait with no prompt on screen. A read that fails (a closed or write-only descriptor, a
 // directory, a hang-up, a non-blocking descriptor with nothing in it) ends the input as well,
-// since asking again could not succeed; the stream buffer throws then, with stdio out of sync.
+// since asking again could not succeed; but its reason is kept, so that the run does not end as
+// if every answer had been read. The stream buffer throws then, with stdio out of sync; in sync,
+// where memory was too short to leave it, stdio marks the failure instead.
 //
 // A read may change errno, so the reason of a failed write is kept first.
 Traits::int_type peekInput() {
@@ -48,9 +53,14 @@ Traits::int_type peekInput() {
       noteWriteFailure();
     }
     const Traits::int_type c = input.sgetc();
-    if (Traits::eq_int_type(c, Traits::eof())) std::cin.setstate(std::ios_base::eofbit);
+    if (Traits::eq_int_type(c, Traits::eof())) {
+      if (std::ferror(stdin) != 0) noteReadFailure(errno);
+      std::cin.setstate(std::ios_base::eofbit);
+    }
     return c;
-  } catch (const std::ios_base::failure&) {
+  } catch (const std::ios_base::failure& failure) {
+    const std::error_code reason = failure.code();
+    noteReadFailure(reason.category() == std::generic_category() ? reason.value() : errno);
     std::cin.setstate(std::ios_base::badbit);
     return Traits::eof();
   }
