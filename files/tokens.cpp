@@ -327,9 +327,13 @@ std::size_t appendTokenValuesWith(std::streambuf& in, Series& series, std::size_
   FallbackBlock fallback;  // NOLINT(*-member-init): every byte is read into before it is used.
   const Block block = allocateBlock(std::max<std::size_t>(blockSize, 1), storage, fallback);
   CarefulToken token;
-  for (;;) {
-    const std::streamsize received = in.sgetn(block.data, static_cast<std::streamsize>(block.size));
+  // A stream buffer hands over less than asked only where its input ends, and a file's reads on
+  // until then: a terminal, which ends the input at each Ctrl-D, must not be asked again.
+  for (bool ended = false; !ended;) {
+    const auto asked = static_cast<std::streamsize>(block.size);
+    const std::streamsize received = in.sgetn(block.data, asked);
     if (received <= 0) break;
+    ended = received < asked;
     const char* p = block.data;
     const char* const end = p + received;
     while (p != end) {
