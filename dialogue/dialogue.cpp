@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
-#include <cstdio>
 #include <ios>
 #include <iostream>
 #include <limits>
@@ -39,8 +38,7 @@ bool inputHasEnded() { return std::cin.eof() || std::cin.bad(); }
 // would wait with no prompt on screen. A read that fails (a closed or write-only descriptor, a
 // directory, a hang-up, a non-blocking descriptor with nothing in it) ends the input as well,
 // since asking again could not succeed; but its reason is kept, so that the run does not end as
-// if every answer had been read. The stream buffer throws then, with stdio out of sync; in sync,
-// where memory was too short to leave it, stdio marks the failure instead.
+// if every answer had been read. The stream buffer throws then, with stdio out of sync.
 //
 // A read may change errno, so the reason of a failed write is kept first.
 Traits::int_type peekInput() {
@@ -53,10 +51,7 @@ Traits::int_type peekInput() {
       noteWriteFailure();
     }
     const Traits::int_type c = input.sgetc();
-    if (Traits::eq_int_type(c, Traits::eof())) {
-      if (std::ferror(stdin) != 0) noteReadFailure(errno);
-      std::cin.setstate(std::ios_base::eofbit);
-    }
+    if (Traits::eq_int_type(c, Traits::eof())) std::cin.setstate(std::ios_base::eofbit);
     return c;
   } catch (const std::ios_base::failure& failure) {
     const std::error_code reason = failure.code();

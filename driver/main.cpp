@@ -1,9 +1,9 @@
 // main.cpp: the program's entry point. With a series name it judges input/<name>.txt and ends;
 // without one it runs the menu dialogue.
 
+#include <cstddef>
+#include <cstdlib>
 #include <iostream>
-#include <memory>
-#include <new>
 #include <string>
 #include <system_error>
 
@@ -14,17 +14,17 @@
 
 namespace {
 
-// Whether the standard streams can leave their synchronisation with C's stdio. Leaving it lets
-// go of the synchronised stream buffers first and then allocates the buffers of their own, so
-// that an allocation refused there would leave the streams with none and end the run. Address
-// space given back a moment before is free for them; a megabyte holds them several times over.
-bool roomToLeaveStdio() {
-  try {
-    const auto room = std::make_unique_for_overwrite<char[]>(std::size_t{1} << 20);
-    return room != nullptr;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+// Whether the program has the memory to run at all. Where a megabyte cannot be had at the start,
+// the C++ runtime had no room either for the reserve from which it throws an exception when
+// memory is short: any allocation refused later would end the run with an abort, leaving the
+// streams' buffers half made or a dialogue cut off. The room is asked of malloc, which says no
+// without throwing, and given back for what the run allocates; through a volatile, since a
+// compiler may otherwise drop the pair of calls and take the answer for yes.
+bool roomToRun() {
+  void* volatile room = std::malloc(std::size_t{1} << 20);
+  const bool granted = room != nullptr;
+  std::free(room);
+  return granted;
 }
 
 // Says on the error output why a stream failed, if it did, and whether all was well.
@@ -49,10 +49,13 @@ bool streamsHeld() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (!roomToRun()) {
+    std::cerr << "monotonic: not enough memory to start\n";
+    return 1;
+  }
   // Without the synchronisation with C's stdio, a prompt costs no write call of its own: the
-  // prompts flush by themselves right before input would block. Where memory is too short for
-  // that, the streams stay in sync: slower, with the same output.
-  if (roomToLeaveStdio()) std::ios::sync_with_stdio(false);
+  // prompts flush by themselves right before input would block.
+  std::ios::sync_with_stdio(false);
 
   Series series;
   if (argc <= 1) {
