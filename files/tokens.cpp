@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -316,11 +318,19 @@ const char* readCarefully(const char* p, const char* end, CarefulToken& token) {
   return p;
 }
 
+using FastPath = const char* (*)(const char*, const char*, Series&, std::size_t&, std::size_t);
+
+// How many streams the scanner with this fast path has read: both scanners give the same values,
+// so only this shows the tests which one the readers use. Relaxed, since only the counts matter.
+template <FastPath appendFast>
+std::atomic<std::size_t> streamsRead{0};
+
 // The scanner over blocks, with `appendFast` reading the plain tokens well inside a block and the
 // careful path the rest.
-template <const char* (*appendFast)(const char*, const char*, Series&, std::size_t&, std::size_t)>
+template <FastPath appendFast>
 std::size_t appendTokenValuesWith(std::streambuf& in, Series& series, std::size_t limit,
                                   std::size_t blockSize) {
+  streamsRead<appendFast>.fetch_add(1, std::memory_order_relaxed);
   std::size_t count = 0;
   if (limit == 0) return count;
   std::unique_ptr<char[]> storage;
@@ -358,6 +368,7 @@ std::size_t appendTokenValuesWith(std::streambuf& in, Series& series, std::size_
 struct ScannerEntry {
   internal::TokenScanner scanner;
   bool (*runs)();
+  const std::atomic<std::size_t>* streamsRead;
 };
 
 constexpr bool everyProcessorRuns() { return true; }
@@ -373,9 +384,12 @@ bool processorHasVectorInstructions() {
 constexpr ScannerEntry allScanners[] = {
 #if MONOTONIC_VECTOR_SCANNER
     {{"vector", appendTokenValuesWith<internal::appendTokensByWindow>},
-     processorHasVectorInstructions},
+     processorHasVectorInstructions,
+     &streamsRead<internal::appendTokensByWindow>},
 #endif
-    {{"scalar", appendTokenValuesWith<appendTokensByWord>}, everyProcessorRuns},
+    {{"scalar", appendTokenValuesWith<appendTokensByWord>},
+     everyProcessorRuns,
+     &streamsRead<appendTokensByWord>},
 };
 
 }  // namespace
@@ -391,6 +405,13 @@ std::span<const TokenScanner> availableScanners() {
     return scanners;
   }();
   return available;
+}
+
+std::size_t streamsReadBy(std::string_view scanner) {
+  for (const ScannerEntry& entry : allScanners) {
+    if (entry.scanner.name == scanner) return entry.streamsRead->load(std::memory_order_relaxed);
+  }
+  return 0;
 }
 
 std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t limit,

@@ -51,6 +51,10 @@ struct TokenScanner {
 // which every processor runs.
 std::span<const TokenScanner> availableScanners();
 
+// How many streams the scanner of this name has read in this process, for the tests: the scanners
+// give the same values, so only this tells which one a reader used.
+std::size_t streamsReadBy(std::string_view scanner);
+
 // What tokens.cpp and tokens_avx2.cpp share.
 
 // Any magnitude from 2^31 on is out of range for both signs, so the digit run is cut there and

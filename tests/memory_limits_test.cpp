@@ -329,8 +329,8 @@ TEST_F(ThirtyTwoBitSeries, FlatFileOverAGibibyteIsJudged) {
   }
   std::filesystem::create_directories(directory / "input");
   {
-    // A mebibyte of lines at a time; the count is a whole number of them.
-    const std::string chunk = repeated(line, (1 << 20) / static_cast<int>(line.size()));
+    // 64 Ki lines at a time, of which the count is a whole number.
+    const std::string chunk = repeated(line, 1 << 16);
     const std::uintmax_t linesPerChunk = chunk.size() / line.size();
     ASSERT_EQ(values % linesPerChunk, 0U);
     std::ofstream file(directory / "input/big.txt", std::ios::binary);

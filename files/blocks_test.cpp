@@ -1,0 +1,101 @@
+// How the scanners take their input: which one the readers use, and the blocks that a scanner
+// reads through, whose size and place decide how fast a file is read, though not what is read.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/files.h"
+#include "files/files_internal.h"
+#include "files/tokens_internal.h"
+#include "gtest/gtest.h"
+#include "tests/support/console.h"
+#include "tests/support/scratch.h"
+#include "tests/support/working_directory.h"
+
+namespace {
+
+// A stream buffer over a string that notes each read asked of it: how many bytes, and where to.
+class NotingBuffer : public std::stringbuf {
+ public:
+  explicit NotingBuffer(const std::string& text) : std::stringbuf(text) {}
+
+  std::vector<std::streamsize> sizes;
+  std::vector<std::uintptr_t> places;
+
+ protected:
+  std::streamsize xsgetn(char* destination, std::streamsize count) override {
+    sizes.push_back(count);
+    places.push_back(reinterpret_cast<std::uintptr_t>(destination));
+    return std::stringbuf::xsgetn(destination, count);
+  }
+};
+
+// A million values of two bytes, nine blocks and a part: each block a read call of its own.
+const std::string twoMegabytes = [] {
+  std::string text;
+  for (int i = 0; i < 1'000'000; ++i) text += "1\n";
+  return text;
+}();
+
+TEST(ScannerBlocks, AreOfTheSizeAskedForAndStartOnACacheLine) {
+  const auto blocks =
+      (twoMegabytes.size() + internal::defaultBlockSize - 1) / internal::defaultBlockSize;
+  for (const internal::TokenScanner& scanner : internal::availableScanners()) {
+    SCOPED_TRACE(scanner.name);
+    NotingBuffer in(twoMegabytes);
+    Series series;
+    scanner.appendTokenValues(in, series, std::numeric_limits<std::size_t>::max(),
+                              internal::defaultBlockSize);
+    EXPECT_EQ(series.size(), 1'000'000U);
+    // The short last read is the end: there is no read after it.
+    EXPECT_EQ(in.sizes, std::vector<std::streamsize>(
+                            blocks, static_cast<std::streamsize>(internal::defaultBlockSize)));
+    for (const std::uintptr_t place : in.places) EXPECT_EQ(place % 64, 0U) << place;
+  }
+}
+
+TEST(ScannerBlocks, OfSizeZeroAreOfOneByte) {
+  for (const internal::TokenScanner& scanner : internal::availableScanners()) {
+    SCOPED_TRACE(scanner.name);
+    const std::string text = "12 -3 45";
+    NotingBuffer in(text);
+    Series series;
+    scanner.appendTokenValues(in, series, std::numeric_limits<std::size_t>::max(), 0);
+    EXPECT_EQ(series, (Series{12, -3, 45}));
+    // A read for each byte, and one that finds the end.
+    EXPECT_EQ(in.sizes, std::vector<std::streamsize>(text.size() + 1, 1));
+  }
+}
+
+// The fastest scanner that this processor runs reads the files; a slower one would give the same
+// values, only later.
+class ReadersScanner : public InScratchWorkingDirectory {};
+
+TEST_F(ReadersScanner, IsTheFastestAvailable) {
+  const struct {
+    const char* name;
+    const char* content;
+    void (*read)(const std::string&, Series&);
+  } readers[] = {{"flat", "1 2 3", loadFlatFile}, {"formatted", "2 1 2", loadFormattedFile}};
+  const auto scanners = internal::availableScanners();
+  for (const auto& reader : readers) {
+    SCOPED_TRACE(reader.name);
+    writeFile(internal::seriesFilePath(reader.name), reader.content);
+    std::vector<std::size_t> before;
+    for (const internal::TokenScanner& scanner : scanners) {
+      before.push_back(internal::streamsReadBy(scanner.name));
+    }
+    Series series;
+    printedBy([&] { reader.read(reader.name, series); });
+    for (std::size_t i = 0; i < scanners.size(); ++i) {
+      EXPECT_EQ(internal::streamsReadBy(scanners[i].name) - before[i], i == 0 ? 1U : 0U)
+          << scanners[i].name << " scanner";
+    }
+  }
+}
+
+}  // namespace
