@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+// Defined by the C++ headers above where the C library is glibc.
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "files/files.h"
 #include "files/files_internal.h"
 #include "files/tokens_internal.h"
@@ -42,6 +47,13 @@ const std::string twoMegabytes = [] {
 }();
 
 TEST(ScannerBlocks, AreOfTheSizeAskedForAndStartOnACacheLine) {
+#if defined(__GLIBC__)
+  // As in the program, whose block is the first allocation this large: glibc maps it on pages of
+  // its own, 16 bytes into the first, where only the slack allocated with it reaches a cache
+  // line. A process that has given such a block back serves the next one from its heap instead,
+  // at any offset, until this is set again.
+  mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+#endif
   const auto blocks =
       (twoMegabytes.size() + internal::defaultBlockSize - 1) / internal::defaultBlockSize;
   for (const internal::TokenScanner& scanner : internal::availableScanners()) {
