@@ -84,14 +84,21 @@ TEST(ArgumentModeLostOutput, PipeWithoutAReaderEndsTheRunBySigpipeUnlessItIsIgno
 struct UnreadableInput {
   const char* name;
   int (*makeDescriptor)();
-  const char* reason;
+  // The reason that the system gives, and that wine gives a Windows program.
+  const char* posixReason;
+  const char* wineReason;
 };
 
+const char* reasonFor(const UnreadableInput& input) {
+  return programWritesCrLf ? input.wineReason : input.posixReason;
+}
+
 const UnreadableInput unreadableInputs[] = {
-    {"closed", [] { return -1; }, "Bad file descriptor"},
-    {"a directory", [] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }, "Is a directory"},
+    {"closed", [] { return -1; }, "Bad file descriptor", "Invalid argument"},
+    {"a directory", [] { return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }, "Is a directory",
+     "Invalid argument"},
     {"open for writing only", [] { return open("/dev/null", O_WRONLY | O_CLOEXEC); },
-     "Bad file descriptor"},
+     "Bad file descriptor", "Bad file descriptor"},
 };
 
 // A standard input that cannot be read is over: the waiting prompt gets its line break and the
@@ -102,7 +109,7 @@ TEST(DialogueOnUnreadableInput, EndsAtTheMainMenuAndFails) {
     const PipedOutcome outcome = runOnDescriptor(input.makeDescriptor());
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_EQ(outcome.output,
-              texts::mainMenu + "\n" + texts::farewell + texts::readError(input.reason));
+              texts::mainMenu + "\n" + texts::farewell + texts::readError(reasonFor(input)));
     EXPECT_EQ(outcome.status, 1);
   }
 }
@@ -117,7 +124,7 @@ TEST(DialogueOnUnreadableInput, LostOutputIsReportedWithTheReasonOfTheWrite) {
     close(full);
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_EQ(outcome.output,
-              texts::writeError("No space left on device") + texts::readError(input.reason));
+              texts::writeError("No space left on device") + texts::readError(reasonFor(input)));
     EXPECT_EQ(outcome.status, 1);
   }
 }
