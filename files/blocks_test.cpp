@@ -28,15 +28,19 @@ class NotingBuffer : public std::stringbuf {
  public:
   explicit NotingBuffer(const std::string& text) : std::stringbuf(text) {}
 
-  std::vector<std::streamsize> sizes;
-  std::vector<std::uintptr_t> places;
+  [[nodiscard]] const std::vector<std::streamsize>& sizes() const { return sizes_; }
+  [[nodiscard]] const std::vector<std::uintptr_t>& places() const { return places_; }
 
  protected:
   std::streamsize xsgetn(char* destination, std::streamsize count) override {
-    sizes.push_back(count);
-    places.push_back(reinterpret_cast<std::uintptr_t>(destination));
+    sizes_.push_back(count);
+    places_.push_back(reinterpret_cast<std::uintptr_t>(destination));
     return std::stringbuf::xsgetn(destination, count);
   }
+
+ private:
+  std::vector<std::streamsize> sizes_;
+  std::vector<std::uintptr_t> places_;
 };
 
 // A million values of two bytes, nine blocks and a part: each block a read call of its own.
@@ -64,9 +68,9 @@ TEST(ScannerBlocks, AreOfTheSizeAskedForAndStartOnACacheLine) {
                               internal::defaultBlockSize);
     EXPECT_EQ(series.size(), 1'000'000U);
     // The short last read is the end: there is no read after it.
-    EXPECT_EQ(in.sizes, std::vector<std::streamsize>(
-                            blocks, static_cast<std::streamsize>(internal::defaultBlockSize)));
-    for (const std::uintptr_t place : in.places) EXPECT_EQ(place % 64, 0U) << place;
+    EXPECT_EQ(in.sizes(), std::vector<std::streamsize>(
+                              blocks, static_cast<std::streamsize>(internal::defaultBlockSize)));
+    for (const std::uintptr_t place : in.places()) EXPECT_EQ(place % 64, 0U) << place;
   }
 }
 
@@ -79,7 +83,7 @@ TEST(ScannerBlocks, OfSizeZeroAreOfOneByte) {
     scanner.appendTokenValues(in, series, std::numeric_limits<std::size_t>::max(), 0);
     EXPECT_EQ(series, (Series{12, -3, 45}));
     // A read for each byte, and one that finds the end.
-    EXPECT_EQ(in.sizes, std::vector<std::streamsize>(text.size() + 1, 1));
+    EXPECT_EQ(in.sizes(), std::vector<std::streamsize>(text.size() + 1, 1));
   }
 }
 

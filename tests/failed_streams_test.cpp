@@ -104,12 +104,12 @@ const UnreadableInput unreadableInputs[] = {
 // A standard input that cannot be read is over: the waiting prompt gets its line break and the
 // dialogue says goodbye. But since the answers were not read, the run fails, with the reason.
 TEST(DialogueOnUnreadableInput, EndsAtTheMainMenuAndFails) {
+  const std::string endedAtTheMainMenu = texts::mainMenu + "\n" + texts::farewell;
   for (const UnreadableInput& input : unreadableInputs) {
     SCOPED_TRACE(input.name);
     const PipedOutcome outcome = runOnDescriptor(input.makeDescriptor());
     EXPECT_FALSE(outcome.timedOut);
-    EXPECT_EQ(outcome.output,
-              texts::mainMenu + "\n" + texts::farewell + texts::readError(reasonFor(input)));
+    EXPECT_EQ(outcome.output, endedAtTheMainMenu + texts::readError(reasonFor(input)));
     EXPECT_EQ(outcome.status, 1);
   }
 }
@@ -129,32 +129,40 @@ TEST(DialogueOnUnreadableInput, LostOutputIsReportedWithTheReasonOfTheWrite) {
   }
 }
 
+// Runs the dialogue on a non-blocking pipe that holds `typed`, whose writing end stays open while
+// the program runs, so that its reads find no end of input, only nothing to read.
+PipedOutcome runOnADryPipe(const std::string& typed) {
+  int toProgram[2];
+  if (pipe(toProgram) != 0) return {};
+  const bool filled =
+      write(toProgram[1], typed.data(), typed.size()) == static_cast<ssize_t>(typed.size());
+  EXPECT_TRUE(filled && fcntl(toProgram[0], F_SETFL, O_NONBLOCK) == 0);
+  PipedOutcome outcome = runOnDescriptor(toProgram[0]);
+  close(toProgram[1]);
+  return outcome;
+}
+
 // A non-blocking pipe with nothing in it fails the read at once, which is no end of input: its
 // writer may still write. At the main menu, and in the middle of an entry.
 TEST(DialogueOnUnreadableInput, NonBlockingPipeThatRunsDryFailsTheRun) {
   // Windows pipes have no non-blocking mode of this kind: wine waits for data instead.
   if (programWritesCrLf) GTEST_SKIP() << "a Windows program never sees a non-blocking pipe";
+  const std::string readError = texts::readError("Resource temporarily unavailable");
   const struct {
     const char* name;
     std::string typed;
-    std::string dialogue;
+    std::string expected;
   } cases[] = {
-      {"empty", "", texts::mainMenu + "\n" + texts::farewell},
+      {"empty", "", texts::mainMenu + "\n" + texts::farewell + readError},
       {"dry in an entry", "2\n3\n1\n",
-       texts::mainMenu + texts::count + "The 1st element: The 2nd element: \n" + texts::farewell},
+       texts::mainMenu + texts::count + "The 1st element: The 2nd element: \n" + texts::farewell +
+           readError},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    int toProgram[2];
-    ASSERT_EQ(pipe(toProgram), 0);
-    ASSERT_EQ(write(toProgram[1], c.typed.data(), c.typed.size()),
-              static_cast<ssize_t>(c.typed.size()));
-    ASSERT_EQ(fcntl(toProgram[0], F_SETFL, O_NONBLOCK), 0);
-    // The writing end stays open, so the reads find no end of input, only nothing to read.
-    const PipedOutcome outcome = runOnDescriptor(toProgram[0]);
-    close(toProgram[1]);
+    const PipedOutcome outcome = runOnADryPipe(c.typed);
     EXPECT_FALSE(outcome.timedOut);
-    EXPECT_EQ(outcome.output, c.dialogue + texts::readError("Resource temporarily unavailable"));
+    EXPECT_EQ(outcome.output, c.expected);
     EXPECT_EQ(outcome.status, 1);
   }
 }

@@ -257,6 +257,20 @@ TEST_F(DialogueMemory, SeriesThatDidNotFitLeavesAllTheRoomToTheNext) {
 
 using StartUpMemory = MemoryLimitTest;
 
+// How a run may end under a tight limit: as one of `endings` on standard output, or, without the
+// memory to start, with its message alone.
+void expectAnEndingOrARefusal(const Outcome& outcome, const std::vector<std::string>& endings) {
+  if (outcome.status == 1) {
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.errors, "monotonic: not enough memory to start\n");
+    return;
+  }
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(outcome.errors, "");
+  EXPECT_NE(std::find(endings.begin(), endings.end(), outcome.output), endings.end())
+      << outcome.output;
+}
+
 // At every limit under which the program starts at all, it ends as it should: judges, says that
 // the series does not fit, or says that it has not the memory to start; never an abort from an
 // allocation that nothing catches. The limits are tried a page apart, down from the least under
@@ -265,6 +279,7 @@ TEST_F(StartUpMemory, NoLimitUnderWhichTheProgramStartsAbortsIt) {
   const std::filesystem::path& directory = scratchDirectory();
   std::filesystem::create_directories(directory / "input");
   writeFile(directory / "input/a2.txt", "1 5 9\n");
+  const std::string loaded = texts::loaded("input/a2.txt");
   const std::string verdict = texts::yes + "[1, 5, 9] )\n\n";
   const std::string tooLarge = "Not enough memory for this series!\n\n";
   const std::string fileRead = texts::mainMenu + texts::fileMenu + texts::testcase;
@@ -273,18 +288,14 @@ TEST_F(StartUpMemory, NoLimitUnderWhichTheProgramStartsAbortsIt) {
     const char* mode;
     std::vector<std::string> arguments;
     std::string input;
+    // The verdict first.
     std::vector<std::string> endings;
   } modes[] = {
-      {"argument mode",
-       {"a2"},
-       "",
-       {texts::loaded("input/a2.txt") + verdict, texts::loaded("input/a2.txt") + tooLarge,
-        tooLarge}},
+      {"argument mode", {"a2"}, "", {loaded + verdict, loaded + tooLarge, tooLarge}},
       {"the dialogue",
        {},
        "1\n3\na2\n2\n",
-       {fileRead + texts::loaded("input/a2.txt") + verdict + farewell,
-        fileRead + texts::loaded("input/a2.txt") + tooLarge + farewell,
+       {fileRead + loaded + verdict + farewell, fileRead + loaded + tooLarge + farewell,
         fileRead + tooLarge + farewell}},
   };
   for (const auto& mode : modes) {
@@ -292,27 +303,30 @@ TEST_F(StartUpMemory, NoLimitUnderWhichTheProgramStartsAbortsIt) {
     const auto runUnder = [&](int kibibytes) {
       return runProgramIn(directory, mode.arguments, mode.input, addressSpaceLimit(kibibytes));
     };
-    const int judged = leastLimitUnderWhich(
-        [&](int kibibytes) { return runUnder(kibibytes).output == mode.endings.front(); }, 65536,
-        4);
-    int limit = judged;
+    const auto judgedUnder = [&](int kibibytes) {
+      return runUnder(kibibytes).output == mode.endings.front();
+    };
+    int limit = leastLimitUnderWhich(judgedUnder, 65536, 4);
     for (Outcome outcome = runUnder(limit); outcome.status != 127; outcome = runUnder(limit -= 4)) {
       SCOPED_TRACE("under a limit of " + std::to_string(limit) + " KiB");
-      if (outcome.status == 1) {
-        EXPECT_EQ(outcome.output, "");
-        EXPECT_EQ(outcome.errors, "monotonic: not enough memory to start\n");
-        continue;
-      }
-      EXPECT_EQ(outcome.status, 0) << outcome.errors;
-      EXPECT_EQ(outcome.errors, "");
-      EXPECT_NE(std::find(mode.endings.begin(), mode.endings.end(), outcome.output),
-                mode.endings.end())
-          << outcome.output;
+      expectAnEndingOrARefusal(outcome, mode.endings);
     }
   }
 }
 
 using ThirtyTwoBitSeries = MemoryLimitTest;
+
+// Writes `line` `count` times to `path`, 64 Ki lines at a time: gigabytes without holding them.
+void writeLines(const std::filesystem::path& path, const std::string& line, std::uintmax_t count) {
+  constexpr std::uintmax_t linesPerChunk = 1 << 16;
+  const std::string chunk = repeated(line, static_cast<int>(linesPerChunk));
+  std::ofstream file(path, std::ios::binary);
+  for (std::uintmax_t written = 0; written < count; written += linesPerChunk) {
+    const std::uintmax_t lines = std::min(linesPerChunk, count - written);
+    file.write(chunk.data(), static_cast<std::streamsize>(lines * line.size()));
+  }
+  EXPECT_TRUE(file.flush()) << "cannot write " << path;
+}
 
 // A flat file over 1 GiB can hold more values than a 32-bit vector, and more than the 268 M
 // whose storage the address space holds twice over while it regrows: the reader must reserve
@@ -328,17 +342,7 @@ TEST_F(ThirtyTwoBitSeries, FlatFileOverAGibibyteIsJudged) {
     GTEST_SKIP() << "less than 3 GiB free in " << directory;
   }
   std::filesystem::create_directories(directory / "input");
-  {
-    // 64 Ki lines at a time, of which the count is a whole number.
-    const std::string chunk = repeated(line, 1 << 16);
-    const std::uintmax_t linesPerChunk = chunk.size() / line.size();
-    ASSERT_EQ(values % linesPerChunk, 0U);
-    std::ofstream file(directory / "input/big.txt", std::ios::binary);
-    for (std::uintmax_t written = 0; written < values; written += linesPerChunk) {
-      file.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    }
-    ASSERT_TRUE(file.flush());
-  }
+  writeLines(directory / "input/big.txt", line, values);
   ASSERT_GT(std::filesystem::file_size(directory / "input/big.txt"), std::uintmax_t{1} << 30);
   const std::string expected = texts::loaded("input/big.txt") + texts::no +
                                "[1000, 1000, 1000, 1000, 1000, 1000, 1000, ... 1000, 1000, "
