@@ -1,6 +1,7 @@
 // How the scanners take their input: which one the readers use, and the blocks that a scanner
 // reads through, whose size and place decide how fast a file is read, though not what is read.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -101,15 +102,20 @@ TEST_F(ReadersScanner, IsTheFastestAvailable) {
   for (const auto& reader : readers) {
     SCOPED_TRACE(reader.name);
     writeFile(internal::seriesFilePath(reader.name), reader.content);
-    std::vector<std::size_t> before;
-    for (const internal::TokenScanner& scanner : scanners) {
-      before.push_back(internal::streamsReadBy(scanner.name));
-    }
+    const auto streamsRead = [&] {
+      std::vector<std::size_t> counts(scanners.size());
+      std::transform(scanners.begin(), scanners.end(), counts.begin(),
+                     [](const internal::TokenScanner& scanner) {
+                       return internal::streamsReadBy(scanner.name);
+                     });
+      return counts;
+    };
+    const std::vector<std::size_t> before = streamsRead();
     Series series;
     printedBy([&] { reader.read(reader.name, series); });
+    const std::vector<std::size_t> after = streamsRead();
     for (std::size_t i = 0; i < scanners.size(); ++i) {
-      EXPECT_EQ(internal::streamsReadBy(scanners[i].name) - before[i], i == 0 ? 1U : 0U)
-          << scanners[i].name << " scanner";
+      EXPECT_EQ(after[i] - before[i], i == 0 ? 1U : 0U) << scanners[i].name << " scanner";
     }
   }
 }

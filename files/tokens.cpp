@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ios>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
@@ -408,10 +409,12 @@ std::span<const TokenScanner> availableScanners() {
 }
 
 std::size_t streamsReadBy(std::string_view scanner) {
-  for (const ScannerEntry& entry : allScanners) {
-    if (entry.scanner.name == scanner) return entry.streamsRead->load(std::memory_order_relaxed);
-  }
-  return 0;
+  const ScannerEntry* const entry =
+      std::find_if(std::begin(allScanners), std::end(allScanners),
+                   [&](const ScannerEntry& each) { return each.scanner.name == scanner; });
+  if (entry == std::end(allScanners)) return 0;
+  const std::atomic<std::size_t>& streams = *entry->streamsRead;
+  return streams.load(std::memory_order_relaxed);
 }
 
 std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t limit,
