@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/tokens_internal.h"
+#include "files/tokens.h"
 #include "verdict/series.h"
 #include "verdict/verdict.h"
 
@@ -33,7 +33,7 @@ double millisecondsSince(Clock::time_point start) {
 }
 
 // The scanner's own block size, on a cache line as the scanner puts its block.
-alignas(64) std::array<char, internal::defaultBlockSize> block;
+alignas(64) std::array<char, defaultBlockSize> block;
 
 // The copy from the page cache: the file read through a file buffer in the scanner's blocks,
 // which the buffer hands to the kernel's read call straight into the block.
@@ -66,7 +66,7 @@ double timeScanner(const std::string& piece, std::size_t count) {
   const auto start = Clock::now();
   while (series.size() < count) {
     in.pubseekpos(0, std::ios::in);
-    internal::appendTokenValues(in, series, count - series.size());
+    appendTokenValues(in, series, count - series.size());
   }
   return millisecondsSince(start);
 }

@@ -16,7 +16,7 @@
 
 #include "files/files.h"
 #include "files/files_internal.h"
-#include "files/tokens_internal.h"
+#include "files/tokens.h"
 #include "gtest/gtest.h"
 #include "tests/support/console.h"
 #include "tests/support/scratch.h"
@@ -60,23 +60,23 @@ TEST(ScannerBlocks, AreOfTheSizeAskedForAndStartOnACacheLine) {
   mallopt(M_MMAP_THRESHOLD, 64 * 1024);
 #endif
   const auto blocks =
-      (twoMegabytes.size() + internal::defaultBlockSize - 1) / internal::defaultBlockSize;
-  for (const internal::TokenScanner& scanner : internal::availableScanners()) {
+      (twoMegabytes.size() + defaultBlockSize - 1) / defaultBlockSize;
+  for (const TokenScanner& scanner : availableScanners()) {
     SCOPED_TRACE(scanner.name);
     NotingBuffer in(twoMegabytes);
     Series series;
     scanner.appendTokenValues(in, series, std::numeric_limits<std::size_t>::max(),
-                              internal::defaultBlockSize);
+                              defaultBlockSize);
     EXPECT_EQ(series.size(), 1'000'000U);
     // The short last read is the end: there is no read after it.
     EXPECT_EQ(in.sizes(), std::vector<std::streamsize>(
-                              blocks, static_cast<std::streamsize>(internal::defaultBlockSize)));
+                              blocks, static_cast<std::streamsize>(defaultBlockSize)));
     for (const std::uintptr_t place : in.places()) EXPECT_EQ(place % 64, 0U) << place;
   }
 }
 
 TEST(ScannerBlocks, OfSizeZeroAreOfOneByte) {
-  for (const internal::TokenScanner& scanner : internal::availableScanners()) {
+  for (const TokenScanner& scanner : availableScanners()) {
     SCOPED_TRACE(scanner.name);
     const std::string text = "12 -3 45";
     NotingBuffer in(text);
@@ -98,15 +98,15 @@ TEST_F(ReadersScanner, IsTheFastestAvailable) {
     const char* content;
     void (*read)(const std::string&, Series&);
   } readers[] = {{"flat", "1 2 3", loadFlatFile}, {"formatted", "2 1 2", loadFormattedFile}};
-  const auto scanners = internal::availableScanners();
+  const auto scanners = availableScanners();
   for (const auto& reader : readers) {
     SCOPED_TRACE(reader.name);
     writeFile(internal::seriesFilePath(reader.name), reader.content);
     const auto streamsRead = [&] {
       std::vector<std::size_t> counts(scanners.size());
       std::transform(scanners.begin(), scanners.end(), counts.begin(),
-                     [](const internal::TokenScanner& scanner) {
-                       return internal::streamsReadBy(scanner.name);
+                     [](const TokenScanner& scanner) {
+                       return streamsReadBy(scanner.name);
                      });
       return counts;
     };

@@ -15,7 +15,7 @@
 #include <system_error>
 
 #include "files/files_internal.h"
-#include "files/tokens_internal.h"
+#include "files/tokens.h"
 #include "verdict/stream_failures.h"
 #include "verdict/verdict.h"
 
@@ -98,7 +98,7 @@ void loadFlatFile(const std::string& name, Series& series) {
   if (!openSeriesFile(path, file)) return;
   fillAndJudge(series, [&] {
     reserveForFile(path, series);
-    internal::appendTokenValues(*file.rdbuf(), series);
+    appendTokenValues(*file.rdbuf(), series);
   });
 }
 
@@ -115,7 +115,7 @@ void loadFormattedFile(const std::string& name, Series& series) {
   fillAndJudge(series, [&] {
     const auto size = static_cast<std::size_t>(count);
     series.reserve(size);
-    internal::appendTokenValues(*file.rdbuf(), series, size);
+    appendTokenValues(*file.rdbuf(), series, size);
     series.resize(size, series.empty() ? 0 : series.back());
   });
 }

@@ -1,3 +1,6 @@
+// The two readers of series files, on files that each test writes into a scratch input/ folder:
+// what they read, what they print, and what a missing file or a directory leaves alone.
+
 #include "files/files.h"
 
 #include <filesystem>

@@ -1,5 +1,21 @@
 // tokens.cpp: the token scanner over blocks, with its scalar fast path and the careful path
 // that reads whatever the fast paths leave; the vector fast path is in tokens_avx2.cpp.
+//
+// Both scanners are appendTokenValuesWith, each with its own fast path. It reads the stream a
+// block at a time into a buffer aligned to a cache line, with blockLead blanks in front of it
+// (allocateBlock), and between tokens hands the block to the fast path, which reads whole tokens
+// as long as they lie well inside the block, without ever looking at the block's end. The scalar
+// one, appendTokensByWord, reads a plain token, a sign and one to fifteen digits followed by
+// whitespace, from two 8-byte words while plainTokenReach bytes remain.
+//
+// Where a fast path stops, readCarefully reads one token a byte at a time (its digits a word at a
+// time, scanDigits): a token that the fast path refused (sixteen digits or more, or for the word
+// path anything but a plain token), a token near the end of a block, and a token that a block's
+// end cuts in two, whose state it carries to the next block in CarefulToken. So the fast paths
+// stay free of bounds checks, and every odd case has one slow, plain reader. allScanners lists
+// the scanners, each with the test of whether this processor runs it.
+
+#include "files/tokens.h"
 
 #include <algorithm>
 #include <array>
@@ -367,7 +383,7 @@ std::size_t appendTokenValuesWith(std::streambuf& in, Series& series, std::size_
 
 // The scanners in the order of their speed, each with the test of whether this processor runs it.
 struct ScannerEntry {
-  internal::TokenScanner scanner;
+  TokenScanner scanner;
   bool (*runs)();
   const std::atomic<std::size_t>* streamsRead;
 };
@@ -395,8 +411,6 @@ constexpr ScannerEntry allScanners[] = {
 
 }  // namespace
 
-namespace internal {
-
 std::span<const TokenScanner> availableScanners() {
   static const std::vector<TokenScanner> available = [] {
     std::vector<TokenScanner> scanners;
@@ -421,5 +435,3 @@ std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t li
                               std::size_t blockSize) {
   return availableScanners().front().appendTokenValues(in, series, limit, blockSize);
 }
-
-}  // namespace internal
