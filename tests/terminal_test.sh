@@ -154,7 +154,11 @@ expectPipedOutput hangup '' 1
 # the file ends at the first Ctrl-D at the start of a line, or the second in the middle of one, as
 # it does for any other program that reads a terminal.
 ln -s /dev/stdin "$work/input/keys.txt"
-printf '"input/keys.txt" loaded.\nYes, the entire series is monotonically increasing. ( Your input was: [1, 2, 3] )\n\n' >"$work/keys.expected"
+{
+  echo '"input/keys.txt" loaded.'
+  echo 'Yes, the entire series is monotonically increasing. ( Your input was: [1, 2, 3] )'
+  echo
+} >"$work/keys.expected"
 for ending in line:Enter:C-d middle:C-d:C-d; do
   IFS=: read -r where first second <<<"$ending"
   session=keys-$where
@@ -162,7 +166,8 @@ for ending in line:Enter:C-d middle:C-d:C-d; do
   waitForOutputEnd "$session" '"input/keys.txt" loaded.'$'\n'
   terminal send-keys -t "$session" 1 Space 2 Space 3 "$first" "$second"
   waitForEnd "$session"
-  if [ "$(cat "$work/$session.status")" != 0 ] || ! cmp -s "$work/$session.out" "$work/keys.expected"; then
+  if [ "$(cat "$work/$session.status")" != 0 ] ||
+    ! cmp -s "$work/$session.out" "$work/keys.expected"; then
     echo "FAILED: $session ended with status $(cat "$work/$session.status") and this output:"
     cat -A "$work/$session.out"
     exit 1
