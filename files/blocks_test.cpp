@@ -59,8 +59,7 @@ TEST(ScannerBlocks, AreOfTheSizeAskedForAndStartOnACacheLine) {
   // at any offset, until this is set again.
   mallopt(M_MMAP_THRESHOLD, 64 * 1024);
 #endif
-  const auto blocks =
-      (twoMegabytes.size() + defaultBlockSize - 1) / defaultBlockSize;
+  const auto blocks = (twoMegabytes.size() + defaultBlockSize - 1) / defaultBlockSize;
   for (const TokenScanner& scanner : availableScanners()) {
     SCOPED_TRACE(scanner.name);
     NotingBuffer in(twoMegabytes);
@@ -69,8 +68,8 @@ TEST(ScannerBlocks, AreOfTheSizeAskedForAndStartOnACacheLine) {
                               defaultBlockSize);
     EXPECT_EQ(series.size(), 1'000'000U);
     // The short last read is the end: there is no read after it.
-    EXPECT_EQ(in.sizes(), std::vector<std::streamsize>(
-                              blocks, static_cast<std::streamsize>(defaultBlockSize)));
+    EXPECT_EQ(in.sizes(),
+              std::vector<std::streamsize>(blocks, static_cast<std::streamsize>(defaultBlockSize)));
     for (const std::uintptr_t place : in.places()) EXPECT_EQ(place % 64, 0U) << place;
   }
 }
@@ -105,9 +104,7 @@ TEST_F(ReadersScanner, IsTheFastestAvailable) {
     const auto streamsRead = [&] {
       std::vector<std::size_t> counts(scanners.size());
       std::transform(scanners.begin(), scanners.end(), counts.begin(),
-                     [](const TokenScanner& scanner) {
-                       return streamsReadBy(scanner.name);
-                     });
+                     [](const TokenScanner& scanner) { return streamsReadBy(scanner.name); });
       return counts;
     };
     const std::vector<std::size_t> before = streamsRead();
