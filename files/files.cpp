@@ -3,6 +3,7 @@
 
 #include "files/files.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -15,13 +16,17 @@
 
 #include "files/files_internal.h"
 #include "files/tokens.h"
-#include "verdict/output.h"
+#include "verdict/stream_failures.h"
 #include "verdict/verdict.h"
 
 namespace {
 
-// Opens `path` and says on standard output whether it was found.
-bool openSeriesFile(const std::string& path, std::ifstream& file) {
+constexpr const char* tooLarge = "Not enough memory for this series!";
+
+// Opens `path` and says on standard output whether it was found. The file's buffer and the
+// path's copy are allocated here, before any room for the series: where even they find no
+// memory, the series would not have fitted either.
+bool openSeriesFile(const std::string& path, std::ifstream& file) try {
   // Binary, so that Windows reads the same values as every other system: in text mode a byte
   // 0x1A would end the file there. The CR of a CR LF is whitespace either way.
   file.open(path, std::ios::binary);
@@ -31,22 +36,29 @@ bool openSeriesFile(const std::string& path, std::ifstream& file) {
     std::cout << "File not found! \"" << path << "\"\n\n";
     return false;
   }
-  std::cout << '"' << path << "\" loaded.\n";
+  // On screen before the first read, which may wait for a pipe's writer or a terminal's user.
+  std::cout << '"' << path << "\" loaded.\n" << std::flush;
   // Reading the file may change errno.
   noteWriteFailure();
   return true;
+} catch (const std::bad_alloc&) {
+  std::cout << tooLarge << "\n\n";
+  return false;
 }
 
 // Reserves room for as many values as a file of this size can hold, one digit and one separator
 // each, so that the series never regrows while it is read. Pages that no value reaches are
 // never touched, so the unused part costs address space only. Without a size, or without the
-// address space, the series grows as it goes.
+// address space, the series grows as it goes. Where size_t has 32 bits, a file over 1 GiB may
+// hold more values than a vector can: the most that it can hold is reserved then, since growing
+// to it would need the old and the new storage at once, more than a 32-bit process has.
 void reserveForFile(const std::string& path, Series& series) {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size / 2 >= series.max_size()) return;
+  if (error) return;
   try {
-    series.reserve(static_cast<std::size_t>(size / 2 + 1));
+    series.reserve(
+        static_cast<std::size_t>(std::min<std::uintmax_t>(size / 2 + 1, series.max_size())));
   } catch (const std::bad_alloc&) {
   }
 }
@@ -57,7 +69,6 @@ void reserveForFile(const std::string& path, Series& series) {
 // at all, which it reports as a length error rather than as memory refused: the same for a user.
 template <typename Fill>
 void fillAndJudge(Series& series, Fill fill) {
-  constexpr const char* tooLarge = "Not enough memory for this series!";
   const char* failure = nullptr;
   try {
     series.clear();

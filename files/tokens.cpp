@@ -19,13 +19,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <ios>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -332,20 +335,32 @@ const char* readCarefully(const char* p, const char* end, CarefulToken& token) {
   return p;
 }
 
+using FastPath = const char* (*)(const char*, const char*, Series&, std::size_t&, std::size_t);
+
+// How many streams the scanner with this fast path has read: both scanners give the same values,
+// so only this shows the tests which one the readers use. Relaxed, since only the counts matter.
+template <FastPath appendFast>
+std::atomic<std::size_t> streamsRead{0};
+
 // The scanner over blocks, with `appendFast` reading the plain tokens well inside a block and the
 // careful path the rest.
-template <const char* (*appendFast)(const char*, const char*, Series&, std::size_t&, std::size_t)>
+template <FastPath appendFast>
 std::size_t appendTokenValuesWith(std::streambuf& in, Series& series, std::size_t limit,
                                   std::size_t blockSize) {
+  streamsRead<appendFast>.fetch_add(1, std::memory_order_relaxed);
   std::size_t count = 0;
   if (limit == 0) return count;
   std::unique_ptr<char[]> storage;
   FallbackBlock fallback;  // NOLINT(*-member-init): every byte is read into before it is used.
   const Block block = allocateBlock(std::max<std::size_t>(blockSize, 1), storage, fallback);
   CarefulToken token;
-  for (;;) {
-    const std::streamsize received = in.sgetn(block.data, static_cast<std::streamsize>(block.size));
+  // A stream buffer hands over less than asked only where its input ends, and a file's reads on
+  // until then: a terminal, which ends the input at each Ctrl-D, must not be asked again.
+  for (bool ended = false; !ended;) {
+    const auto asked = static_cast<std::streamsize>(block.size);
+    const std::streamsize received = in.sgetn(block.data, asked);
     if (received <= 0) break;
+    ended = received < asked;
     const char* p = block.data;
     const char* const end = p + received;
     while (p != end) {
@@ -370,6 +385,7 @@ std::size_t appendTokenValuesWith(std::streambuf& in, Series& series, std::size_
 struct ScannerEntry {
   TokenScanner scanner;
   bool (*runs)();
+  const std::atomic<std::size_t>* streamsRead;
 };
 
 constexpr bool everyProcessorRuns() { return true; }
@@ -385,9 +401,12 @@ bool processorHasVectorInstructions() {
 constexpr ScannerEntry allScanners[] = {
 #if MONOTONIC_VECTOR_SCANNER
     {{"vector", appendTokenValuesWith<internal::appendTokensByWindow>},
-     processorHasVectorInstructions},
+     processorHasVectorInstructions,
+     &streamsRead<internal::appendTokensByWindow>},
 #endif
-    {{"scalar", appendTokenValuesWith<appendTokensByWord>}, everyProcessorRuns},
+    {{"scalar", appendTokenValuesWith<appendTokensByWord>},
+     everyProcessorRuns,
+     &streamsRead<appendTokensByWord>},
 };
 
 }  // namespace
@@ -401,6 +420,15 @@ std::span<const TokenScanner> availableScanners() {
     return scanners;
   }();
   return available;
+}
+
+std::size_t streamsReadBy(std::string_view scanner) {
+  const ScannerEntry* const entry =
+      std::find_if(std::begin(allScanners), std::end(allScanners),
+                   [&](const ScannerEntry& each) { return each.scanner.name == scanner; });
+  if (entry == std::end(allScanners)) return 0;
+  const std::atomic<std::size_t>& streams = *entry->streamsRead;
+  return streams.load(std::memory_order_relaxed);
 }
 
 std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t limit,
