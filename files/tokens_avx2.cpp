@@ -332,19 +332,24 @@ namespace internal {
 // Finds the tokens of a window by its masks and reads the leading number of each, whatever
 // follows its digits. The values are gathered and appended a gathering at a time, which keeps the
 // series' end out of the loop.
-const char* appendTokensByWindow(const char* p, const char* end, Series& series, std::size_t& count,
+template <typename Output>
+const char* appendTokensByWindow(const char* p, const char* end, Output& output, std::size_t& count,
                                  std::size_t limit) {
   GatheredValues values;
   for (;;) {
     const Gathering gathering = readGathering(p, end, limit - count, values);
-    series.insert(series.end(), values.begin(),
-                  values.begin() + static_cast<std::ptrdiff_t>(gathering.tokens));
+    appendValues(output, values.data(), gathering.tokens);
     count += gathering.tokens;
     // Only a full gathering leaves more to read.
     if (gathering.tokens + windowTokenCapacity <= gatheringCapacity) return gathering.stop;
     p = gathering.stop;
   }
 }
+
+template const char* appendTokensByWindow(const char*, const char*, Series&, std::size_t&,
+                                          std::size_t);
+template const char* appendTokensByWindow(const char*, const char*, SeriesRange&, std::size_t&,
+                                          std::size_t);
 
 }  // namespace internal
 

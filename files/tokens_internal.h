@@ -5,6 +5,7 @@
 // scanners that the tests, the fuzz target and the benchmarks loop over, and what its two
 // sources, tokens.cpp and tokens_avx2.cpp, share.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -36,14 +37,34 @@ std::size_t appendTokenValues(std::streambuf& in, Series& series,
                               std::size_t limit = std::numeric_limits<std::size_t>::max(),
                               std::size_t blockSize = defaultBlockSize);
 
-// appendTokenValues by one way of reading the blocks.
+// The part of a series that one thread fills alone, from `next` up to `end`. Values beyond it are
+// counted but not kept, so that a file which holds more tokens than it did when the range was
+// sized can never have them written outside it.
+struct SeriesRange {
+  std::int32_t* next;
+  std::int32_t* end;
+};
+
+// Like appendTokenValues, into `range`; returns the number of tokens read, kept or not.
+std::size_t fillTokenValues(std::streambuf& in, SeriesRange& range,
+                            std::size_t limit = std::numeric_limits<std::size_t>::max(),
+                            std::size_t blockSize = defaultBlockSize);
+
+// The number of tokens in `bytes`, where `inToken` says whether the byte before them belongs to a
+// token that they continue; it is left saying the same of their last byte.
+std::size_t countTokens(std::string_view bytes, bool& inToken);
+
+// appendTokenValues by one way of reading the blocks, and the same into a range.
 using ScanFunction = std::size_t (*)(std::streambuf& in, Series& series, std::size_t limit,
+                                     std::size_t blockSize);
+using FillFunction = std::size_t (*)(std::streambuf& in, SeriesRange& range, std::size_t limit,
                                      std::size_t blockSize);
 
 // A way of reading the blocks, which gives the same values as any other for every input.
 struct TokenScanner {
   std::string_view name;
   ScanFunction appendTokenValues;
+  FillFunction fillTokenValues;
 };
 
 // Each scanner that this processor runs, the fastest first, which is the one appendTokenValues
@@ -61,12 +82,27 @@ inline constexpr std::uint64_t saturated = std::uint64_t{1} << 31;
 // with the last digit of a token near the block's start; they hold blanks, never a token.
 inline constexpr std::size_t blockLead = 16;
 
+// Where the scanners put a value: at the series' end, or at the range's next place while it lasts.
+inline void appendValue(Series& series, std::int32_t value) { series.push_back(value); }
+inline void appendValue(SeriesRange& range, std::int32_t value) {
+  if (range.next != range.end) *range.next++ = value;
+}
+inline void appendValues(Series& series, const std::int32_t* values, std::size_t count) {
+  series.insert(series.end(), values, values + count);
+}
+inline void appendValues(SeriesRange& range, const std::int32_t* values, std::size_t count) {
+  const auto room = static_cast<std::size_t>(range.end - range.next);
+  range.next = std::copy_n(values, std::min(count, room), range.next);
+}
+
 #if MONOTONIC_VECTOR_SCANNER
 // The vector scanner's fast path, in tokens_avx2.cpp, for a processor with AVX2 and BMI (on any
 // other it would stop at the first such instruction): appends the values of the tokens from `p`
 // on while they lie well inside the block and `count` is short of `limit`, counting each.
 // Returns where it stopped: at whitespace, or at a token for the careful path.
-const char* appendTokensByWindow(const char* p, const char* end, Series& series, std::size_t& count,
+// Compiled for a Series and a SeriesRange.
+template <typename Output>
+const char* appendTokensByWindow(const char* p, const char* end, Output& output, std::size_t& count,
                                  std::size_t limit);
 #endif
 

@@ -1,0 +1,45 @@
+#ifndef MONOTONIC_FILES_PARALLEL_INTERNAL_H_
+#define MONOTONIC_FILES_PARALLEL_INTERNAL_H_
+
+// Reading the tokens of a large file on several threads, for the readers in files.cpp, which
+// choose it and give it the file; the unit tests and the fuzz target drive it directly on bytes
+// of their own, at thread counts of their choosing.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+
+#include "files/tokens_internal.h"
+#include "verdict/series.h"
+
+namespace internal {
+
+// Reads up to `size` bytes at `offset` into `to` and returns how many it read, fewer only where
+// the input ends. Called from several threads at once. Throws std::ios_base::failure when the
+// read fails.
+using ReadAt = std::function<std::size_t(std::uint64_t offset, char* to, std::size_t size)>;
+
+// How a parallel read goes; the readers set only the threads.
+struct ParallelRead {
+  std::size_t threads = 1;
+  std::size_t blockSize = defaultBlockSize;
+  FillFunction fill = fillTokenValues;
+  // Runs between the pass that counts the tokens and the pass that converts them, where a test
+  // changes the file.
+  std::function<void()> betweenPasses;
+};
+
+// Reads the tokens of the bytes from `begin` to `end`, up to `limit` of them, into `series`, which
+// must be empty with room for all that it will hold (so that no thread is started before the
+// series has its memory), in two passes over the same chunks on up to `how.threads` threads:
+// one counts the tokens of each chunk, the other converts each chunk into its own range. Returns
+// false when the two passes did not read the same bytes, or the input ended before `end`; the
+// series is then to be thrown away. Throws what `read` and the series throw.
+bool readTokenValuesInParallel(const ReadAt& read, std::uint64_t begin, std::uint64_t end,
+                               Series& series, const ParallelRead& how,
+                               std::size_t limit = std::numeric_limits<std::size_t>::max());
+
+}  // namespace internal
+
+#endif  // MONOTONIC_FILES_PARALLEL_INTERNAL_H_
