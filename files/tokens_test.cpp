@@ -10,6 +10,7 @@
 
 #include "files/tokens_internal.h"
 #include "gtest/gtest.h"
+#include "tests/support/parallel_read.h"
 #include "tests/support/token_rule.h"
 
 namespace {
@@ -24,13 +25,18 @@ Series valuesOf(const std::string& text, std::size_t blockSize, std::size_t limi
 }
 
 // What appendTokenValues reads from `text`, after checking that each scanner this processor
-// runs reads the same.
+// runs reads the same, in one pass and on threads that each read a chunk of it.
 Series valuesOf(const std::string& text, std::size_t blockSize = internal::defaultBlockSize,
                 std::size_t limit = std::numeric_limits<std::size_t>::max()) {
   Series values = valuesOf(text, blockSize, limit, internal::appendTokenValues);
   for (const internal::TokenScanner& scanner : internal::availableScanners()) {
     EXPECT_EQ(valuesOf(text, blockSize, limit, scanner.appendTokenValues), values)
         << scanner.name << " scanner";
+    for (const std::size_t threads : testedThreadCounts) {
+      EXPECT_EQ(valuesReadInParallel(text, threads, blockSize, limit, scanner.fillTokenValues),
+                values)
+          << scanner.name << " scanner on " << threads << " threads";
+    }
   }
   return values;
 }

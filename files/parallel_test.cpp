@@ -1,0 +1,169 @@
+#include "files/parallel_internal.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <ios>
+#include <string>
+#include <string_view>
+
+#include "files/files.h"
+#include "files/files_internal.h"
+#include "gtest/gtest.h"
+#include "tests/support/console.h"
+#include "tests/support/parallel_read.h"
+#include "tests/support/scratch.h"
+#include "tests/support/texts.h"
+#include "tests/support/token_rule.h"
+#include "tests/support/working_directory.h"
+
+namespace {
+
+// Every kind of token, after every kind of whitespace and runs of it: plain, signed, with a rest
+// after the digits, without digits, longer than the scanner's words, and the last one with no
+// separator after it.
+const std::string everyKindOfToken =
+    "7 -12\t+3\n\n12345678901234567890\r\n1x  -\v\fabc \xEF\xBB\xBF"
+    "5 -0000000000000000042   2147483648\t-2147483649 \n99";
+
+TEST(ReadTokenValuesInParallel, CutsChunksOnAndAroundEveryKindOfToken) {
+  const std::string& text = everyKindOfToken;
+  const Series expected = referenceValuesOf(text);
+  // As many threads as bytes put a border at every byte; fewer, at every second and third one.
+  for (const std::size_t threads : {text.size(), text.size() - 1, text.size() / 2,
+                                    text.size() / 3, text.size() + 5}) {
+    for (const std::size_t blockSize : {1U, 2U, 7U, 64U}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, block size " + std::to_string(blockSize));
+      EXPECT_EQ(valuesReadInParallel(text, threads, blockSize), expected);
+      // The limit falls in every chunk, on the threads that stop there and those after them.
+      for (std::size_t limit = 0; limit <= expected.size(); ++limit) {
+        EXPECT_EQ(valuesReadInParallel(text, threads, blockSize, limit),
+                  Series(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(limit)));
+      }
+    }
+  }
+}
+
+TEST(ReadTokenValuesInParallel, ReadsChunksWithNoTokenOrInsideOneToken) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"blanks only", std::string(1000, ' ')},
+      {"one token longer than every chunk", std::string(1000, '9')},
+      {"a long token among blanks", std::string(300, ' ') + std::string(400, '4') + "  5"},
+      {"blanks between two tokens", "1" + std::string(998, '\n') + "2"},
+      {"nothing", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::size_t threads : {2U, 3U, 16U}) {
+      EXPECT_EQ(valuesReadInParallel(c.text, threads, 64), referenceValuesOf(c.text)) << threads;
+    }
+  }
+}
+
+// The bytes that the threads read, which a test changes between the passes.
+internal::ParallelRead changedBetweenPasses(std::string& bytes, std::string changed) {
+  internal::ParallelRead how;
+  how.threads = 4;
+  how.blockSize = 16;
+  how.betweenPasses = [&bytes, changed = std::move(changed)] { bytes = changed; };
+  return how;
+}
+
+TEST(ReadTokenValuesInParallel, SeesBytesThatChangedBetweenThePasses) {
+  // Borders at 10, 20 and 30 move to the blank after them.
+  const std::string original = "100000000 200000000 300000000 400000000 ";
+  const struct {
+    const char* name;
+    std::string changed;
+  } cases[] = {
+      {"truncated", "100000000 200000000"},
+      {"a token more", "100000000 200000000 3000 0000 400000000 "},
+      {"a token less", "100000000 200000000 3000000000400000000 "},
+      // The same count in every chunk, but the border's blank is now inside a token.
+      {"a border joined", "100000000 200000000x300000000 400000000 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = original;
+    Series series;
+    series.reserve(bytes.size());
+    EXPECT_FALSE(internal::readTokenValuesInParallel(readerOf(bytes), 0, bytes.size(), series,
+                                                     changedBetweenPasses(bytes, c.changed)));
+  }
+}
+
+TEST(ReadTokenValuesInParallel, PassesOnAFailedRead) {
+  const std::string bytes(4096, '1');
+  Series series;
+  series.reserve(bytes.size());
+  const internal::ReadAt failsLate = [&](std::uint64_t offset, char* to, std::size_t size) {
+    if (offset > 3000) throw std::ios_base::failure("read error");
+    return readerOf(bytes)(offset, to, size);
+  };
+  internal::ParallelRead how;
+  how.threads = 3;
+  EXPECT_THROW(internal::readTokenValuesInParallel(failsLate, 0, bytes.size(), series, how),
+               std::ios_base::failure);
+}
+
+using ThreadedReaders = InScratchWorkingDirectory;
+
+TEST_F(ThreadedReaders, JudgeTheSeamsBetweenChunks) {
+  const struct {
+    const char* content;
+    const char* echo;
+  } cases[] = {
+      {"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16",
+       "[1, 2, 3, 4, 5, 6, 7, ... 14, 15, 16] )\n\n"},
+      // A decrease and an equal pair where the border of two of four chunks falls.
+      {"1 2 3 4 5 6 7 8 9 9 11 12 13 14 15 16",
+       "[1, 2, 3, 4, 5, 6, 7, ... 14, 15, 16] )\n\n"},
+      {"1 2 3 4 5 6 7 8 9 8 11 12 13 14 15 16",
+       "[1, 2, 3, 4, 5, 6, 7, ... 14, 15, 16] )\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    writeFile("input/f.txt", c.content);
+    Series series;
+    const std::string printed =
+        printedBy([&] { internal::loadFlatFileOnThreads("f", series, {4}); });
+    const bool rising = c.content == cases[0].content;
+    EXPECT_EQ(printed, texts::loaded("input/f.txt") + (rising ? texts::yes : texts::no) + c.echo);
+  }
+}
+
+// The file itself changed between the passes, as a writer would change it.
+TEST_F(ThreadedReaders, GiveTheReadFailureForAFileChangedBetweenThePasses) {
+  const std::string original = "100000000 200000000 300000000 400000000\n";
+  const struct {
+    const char* name;
+    void (*change)();
+  } cases[] = {
+      {"truncated", [] { std::filesystem::resize_file("input/f.txt", 10); }},
+      {"grown", [] { std::ofstream("input/f.txt", std::ios::app) << "500000000\n"; }},
+      // The same size and the same tokens at the same places: only its time says it changed.
+      {"rewritten", [] { writeFile("input/f.txt", "100000000 200000000 300000000 400000001\n"); }},
+  };
+  const std::string failed =
+      texts::loaded("input/f.txt") + "The file could not be read to its end!\n\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    internal::ParallelRead how;
+    how.threads = 4;
+    how.betweenPasses = c.change;
+    writeFile("input/f.txt", original);
+    Series series = {5};
+    EXPECT_EQ(printedBy([&] { internal::loadFlatFileOnThreads("f", series, how); }), failed);
+    EXPECT_EQ(series, Series{});
+    writeFile("input/f.txt", "4 " + original);
+    series = {5};
+    EXPECT_EQ(printedBy([&] { internal::loadFormattedFileOnThreads("f", series, how); }), failed);
+    EXPECT_EQ(series, Series{});
+  }
+}
+
+}  // namespace
