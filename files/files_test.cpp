@@ -27,11 +27,11 @@ class SeriesFiles : public InScratchWorkingDirectory {
     const Series before = series;
     const std::string printed = printedBy([&] { loadFlatFile(name, series); });
     for (const std::size_t threads : testedThreadCounts) {
-      Series onThreads = before;
-      EXPECT_EQ(printedBy([&] { internal::loadFlatFileOnThreads(name, onThreads, {threads}); }),
+      Series threaded = before;
+      EXPECT_EQ(printedBy([&] { internal::loadFlatFileOnThreads(name, threaded, onThreads(threads)); }),
                 printed)
           << threads << " threads";
-      EXPECT_EQ(onThreads, series) << threads << " threads";
+      EXPECT_EQ(threaded, series) << threads << " threads";
     }
     return printed;
   }
@@ -39,12 +39,12 @@ class SeriesFiles : public InScratchWorkingDirectory {
     const Series before = series;
     const std::string printed = printedBy([&] { loadFormattedFile(name, series); });
     for (const std::size_t threads : testedThreadCounts) {
-      Series onThreads = before;
+      Series threaded = before;
       EXPECT_EQ(
-          printedBy([&] { internal::loadFormattedFileOnThreads(name, onThreads, {threads}); }),
+          printedBy([&] { internal::loadFormattedFileOnThreads(name, threaded, onThreads(threads)); }),
           printed)
           << threads << " threads";
-      EXPECT_EQ(onThreads, series) << threads << " threads";
+      EXPECT_EQ(threaded, series) << threads << " threads";
     }
     return printed;
   }

@@ -40,7 +40,7 @@ std::uint64_t nextWhitespace(const internal::ReadAt& read, std::uint64_t from, s
     if (received == 0) return end;
     const auto space = std::find_if(bytes.begin(), bytes.begin() + received,
                                     [](char c) { return isSpace(c); });
-    if (space != bytes.begin() + received) return from + (space - bytes.begin());
+    if (space != bytes.begin() + received) return from + static_cast<std::uint64_t>(space - bytes.begin());
     from += received;
   }
   return end;

@@ -130,7 +130,7 @@ TEST_F(ThreadedReaders, JudgeTheSeamsBetweenChunks) {
     writeFile("input/f.txt", c.content);
     Series series;
     const std::string printed =
-        printedBy([&] { internal::loadFlatFileOnThreads("f", series, {4}); });
+        printedBy([&] { internal::loadFlatFileOnThreads("f", series, onThreads(4)); });
     const bool rising = c.content == cases[0].content;
     EXPECT_EQ(printed, texts::loaded("input/f.txt") + (rising ? texts::yes : texts::no) + c.echo);
   }

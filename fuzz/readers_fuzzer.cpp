@@ -1,7 +1,7 @@
 // Any bytes as the content of a series file: the flat and the formatted reader must print exactly
 // what a plain, token-by-token restatement of the file rules gives, and the block scanner, driven
 // directly at a block size and a token limit taken from the input, must agree with it as well,
-// by each scanner that this processor runs.
+// by each scanner that this processor runs, in one pass and on threads that each read a chunk.
 //
 // Input layout: byte 0 chooses the block size, byte 1 the token limit, the rest is the file.
 
@@ -19,6 +19,7 @@
 #include "files/tokens_internal.h"
 #include "fuzz/harness.h"
 #include "tests/support/console.h"
+#include "tests/support/parallel_read.h"
 #include "tests/support/scratch.h"
 #include "tests/support/texts.h"
 #include "tests/support/token_rule.h"
@@ -96,6 +97,23 @@ void checkScanner(const std::string& name, internal::ScanFunction scan, std::str
   if (series != expected) fail(what, reportOf(series), reportOf(expected));
 }
 
+// The threaded reader at the same block size and limit, on threads enough to put a border in
+// every few bytes, against the token rule.
+void checkParallelRead(const std::string& name, internal::FillFunction fill,
+                       std::string_view content, std::size_t blockSize, std::size_t limit) {
+  std::vector<std::string_view> tokens = tokensOf(content);
+  if (tokens.size() > limit) tokens.resize(limit);
+  const Series expected = tokenValues(tokens);
+  for (const std::size_t threads : testedThreadCounts) {
+    const Series series = valuesReadInParallel(content, threads, blockSize, limit, fill);
+    if (series != expected) {
+      fail(name + " on " + std::to_string(threads) + " threads at block size " +
+               std::to_string(blockSize) + ", limit " + std::to_string(limit),
+           reportOf(series), reportOf(expected));
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
@@ -116,6 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const internal::TokenScanner& scanner : internal::availableScanners()) {
     checkScanner(std::string(scanner.name) + " scanner", scanner.appendTokenValues, content,
                  blockSize, limit);
+    checkParallelRead(std::string(scanner.name) + " scanner", scanner.fillTokenValues, content,
+                      blockSize, limit);
   }
   return 0;
 }

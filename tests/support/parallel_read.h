@@ -19,6 +19,12 @@
 // the most of them leaves chunks with no token, or inside a token that is longer than a chunk.
 inline constexpr std::initializer_list<std::size_t> testedThreadCounts = {2, 3, 7, 16};
 
+inline internal::ParallelRead onThreads(std::size_t threads) {
+  internal::ParallelRead how;
+  how.threads = threads;
+  return how;
+}
+
 inline internal::ReadAt readerOf(std::string_view bytes) {
   return [bytes](std::uint64_t offset, char* to, std::size_t size) -> std::size_t {
     if (offset >= bytes.size()) return 0;
@@ -37,8 +43,7 @@ inline Series valuesReadInParallel(std::string_view bytes, std::size_t threads,
                                    internal::FillFunction fill = internal::fillTokenValues) {
   Series series;
   series.reserve(std::min(bytes.size() / 2 + 1, limit));
-  internal::ParallelRead how;
-  how.threads = threads;
+  internal::ParallelRead how = onThreads(threads);
   how.blockSize = blockSize;
   how.fill = fill;
   if (!internal::readTokenValuesInParallel(readerOf(bytes), 0, bytes.size(), series, how, limit)) {
