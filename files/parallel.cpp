@@ -90,7 +90,8 @@ void runOnThreads(std::size_t count, const Work& work) {
   }
 }
 
-// A block to read a chunk through, smaller where memory is short, as the scanner's own.
+// A block to read a chunk through, smaller where memory is short, as the scanner's own, and never
+// larger than the usual one, which is large enough for a count.
 struct CountingBlock {
   std::unique_ptr<char[]> storage;
   std::array<char, 4096> fallback;
@@ -99,6 +100,7 @@ struct CountingBlock {
 
 void countTokens(const internal::ReadAt& read, Chunk& chunk, std::size_t blockSize) {
   CountingBlock block;  // NOLINT(*-member-init): every byte is read into before it is used.
+  blockSize = std::clamp<std::size_t>(blockSize, 1, internal::defaultBlockSize);
   try {
     block.storage = std::make_unique_for_overwrite<char[]>(blockSize);
     block.bytes = {block.storage.get(), blockSize};
