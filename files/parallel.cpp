@@ -98,7 +98,8 @@ struct CountingBlock {
   std::span<char> bytes;
 };
 
-void countTokens(const internal::ReadAt& read, Chunk& chunk, std::size_t blockSize) {
+void countTokens(const internal::ReadAt& read, Chunk& chunk, internal::CountFunction count,
+                 std::size_t blockSize) {
   CountingBlock block;  // NOLINT(*-member-init): every byte is read into before it is used.
   blockSize = std::clamp<std::size_t>(blockSize, 1, internal::defaultBlockSize);
   try {
@@ -116,7 +117,7 @@ void countTokens(const internal::ReadAt& read, Chunk& chunk, std::size_t blockSi
       chunk.complete = false;
       return;
     }
-    chunk.tokens += internal::countTokens({block.bytes.data(), received}, inToken);
+    chunk.tokens += count({block.bytes.data(), received}, inToken);
     at += received;
   }
 }
@@ -163,7 +164,9 @@ namespace internal {
 bool readTokenValuesInParallel(const ReadAt& read, std::uint64_t begin, std::uint64_t end,
                                Series& series, const ParallelRead& how, std::size_t limit) {
   std::vector<Chunk> chunks = cutIntoChunks(read, begin, end, std::max<std::size_t>(how.threads, 1));
-  runOnThreads(chunks.size(), [&](std::size_t i) { countTokens(read, chunks[i], how.blockSize); });
+  const TokenScanner& scanner = how.scanner != nullptr ? *how.scanner : availableScanners().front();
+  runOnThreads(chunks.size(),
+               [&](std::size_t i) { countTokens(read, chunks[i], scanner.countTokens, how.blockSize); });
   if (std::any_of(chunks.begin(), chunks.end(), [](const Chunk& c) { return !c.complete; })) {
     return false;
   }
@@ -189,7 +192,7 @@ bool readTokenValuesInParallel(const ReadAt& read, std::uint64_t begin, std::uin
     SeriesRange range{series.data() + first[i], series.data() + first[i] + kept[i]};
     // A chunk cut short by the limit is read only as far as its last kept token.
     const bool cut = kept[i] < chunk.tokens;
-    const std::size_t tokens = how.fill(in, range, cut ? kept[i] : limit, how.blockSize);
+    const std::size_t tokens = scanner.fillTokenValues(in, range, cut ? kept[i] : limit, how.blockSize);
     same[i] = static_cast<char>(!in.ended && tokens == kept[i] && (cut || tokens == chunk.tokens));
   });
   return std::all_of(same.begin(), same.end(), [](char s) { return s != 0; });

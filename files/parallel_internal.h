@@ -24,7 +24,8 @@ using ReadAt = std::function<std::size_t(std::uint64_t offset, char* to, std::si
 struct ParallelRead {
   std::size_t threads = 1;
   std::size_t blockSize = defaultBlockSize;
-  FillFunction fill = fillTokenValues;
+  // The scanner whose fill and count the threads read with: the fastest where none is named.
+  const TokenScanner* scanner = nullptr;
   // Runs between the pass that counts the tokens and the pass that converts them, where a test
   // changes the file.
   std::function<void()> betweenPasses;

@@ -395,6 +395,37 @@ std::size_t appendTokenValuesWith(std::streambuf& in, Output& output, std::size_
   return count;
 }
 
+// countTokens a word at a time.
+std::size_t countTokensByWord(std::string_view bytes, bool& inToken) {
+  // A token starts at each byte that is no whitespace after one that is, so the count is the
+  // number of such pairs, taken eight bytes at a time: the top bit of each byte says whether it
+  // is whitespace, and a shift by one byte brings in the byte before it.
+  std::size_t count = 0;
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  std::uint64_t before = inToken ? 0 : 0x80;
+  while (end - p >= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = byteSwapped(word);
+    const std::uint64_t spaces = spaceBytes(word);
+    const std::uint64_t starts = ~spaces & ((spaces << 8) | before) & eachByte(0x80);
+    // The sum of the eight bytes, each 0 or 1, gathered in the top byte by one multiplication:
+    // std::popcount is a library call on a processor that may lack the instruction.
+    count += static_cast<std::size_t>(((starts >> 7) * eachByte(1)) >> 56);
+    before = spaces >> 56;
+    p += 8;
+  }
+  bool previousIsSpace = before != 0;
+  for (; p != end; ++p) {
+    const bool space = isSpace(*p);
+    count += static_cast<std::size_t>(previousIsSpace && !space);
+    previousIsSpace = space;
+  }
+  inToken = !previousIsSpace;
+  return count;
+}
+
 // The scanners in the order of their speed, each with the test of whether this processor runs it.
 struct ScannerEntry {
   internal::TokenScanner scanner;
@@ -414,11 +445,14 @@ bool processorHasVectorInstructions() {
 constexpr ScannerEntry allScanners[] = {
 #if MONOTONIC_VECTOR_SCANNER
     {{"vector", appendTokenValuesWith<Series, internal::appendTokensByWindow<Series>>,
-      appendTokenValuesWith<internal::SeriesRange, internal::appendTokensByWindow<internal::SeriesRange>>},
+      appendTokenValuesWith<internal::SeriesRange,
+                            internal::appendTokensByWindow<internal::SeriesRange>>,
+      internal::countTokensByWindow},
      processorHasVectorInstructions},
 #endif
     {{"scalar", appendTokenValuesWith<Series, appendTokensByWord<Series>>,
-      appendTokenValuesWith<internal::SeriesRange, appendTokensByWord<internal::SeriesRange>>},
+      appendTokenValuesWith<internal::SeriesRange, appendTokensByWord<internal::SeriesRange>>,
+      countTokensByWord},
      everyProcessorRuns},
 };
 
@@ -442,37 +476,8 @@ std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t li
   return availableScanners().front().appendTokenValues(in, series, limit, blockSize);
 }
 
-std::size_t fillTokenValues(std::streambuf& in, SeriesRange& range, std::size_t limit,
-                            std::size_t blockSize) {
-  return availableScanners().front().fillTokenValues(in, range, limit, blockSize);
-}
-
 std::size_t countTokens(std::string_view bytes, bool& inToken) {
-  // A token starts at each byte that is no whitespace after one that is, so the count is the
-  // number of such pairs, taken eight bytes at a time: the top bit of each byte says whether it
-  // is whitespace, and a shift by one byte brings in the byte before it.
-  std::size_t count = 0;
-  const char* p = bytes.data();
-  const char* const end = p + bytes.size();
-  std::uint64_t before = inToken ? 0 : 0x80;
-  while (end - p >= 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = byteSwapped(word);
-    const std::uint64_t spaces = spaceBytes(word);
-    const std::uint64_t starts = ~spaces & ((spaces << 8) | before) & eachByte(0x80);
-    count += static_cast<std::size_t>(std::popcount(starts));
-    before = spaces >> 56;
-    p += 8;
-  }
-  bool previousIsSpace = before != 0;
-  for (; p != end; ++p) {
-    const bool space = isSpace(*p);
-    count += static_cast<std::size_t>(previousIsSpace && !space);
-    previousIsSpace = space;
-  }
-  inToken = !previousIsSpace;
-  return count;
+  return availableScanners().front().countTokens(bytes, inToken);
 }
 
 }  // namespace internal

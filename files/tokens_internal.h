@@ -45,26 +45,24 @@ struct SeriesRange {
   std::int32_t* end;
 };
 
-// Like appendTokenValues, into `range`; returns the number of tokens read, kept or not.
-std::size_t fillTokenValues(std::streambuf& in, SeriesRange& range,
-                            std::size_t limit = std::numeric_limits<std::size_t>::max(),
-                            std::size_t blockSize = defaultBlockSize);
-
 // The number of tokens in `bytes`, where `inToken` says whether the byte before them belongs to a
 // token that they continue; it is left saying the same of their last byte.
 std::size_t countTokens(std::string_view bytes, bool& inToken);
 
-// appendTokenValues by one way of reading the blocks, and the same into a range.
+// appendTokenValues by one way of reading the blocks; the same into a range, which returns the
+// number of tokens read, kept or not; and countTokens.
 using ScanFunction = std::size_t (*)(std::streambuf& in, Series& series, std::size_t limit,
                                      std::size_t blockSize);
 using FillFunction = std::size_t (*)(std::streambuf& in, SeriesRange& range, std::size_t limit,
                                      std::size_t blockSize);
+using CountFunction = std::size_t (*)(std::string_view bytes, bool& inToken);
 
 // A way of reading the blocks, which gives the same values as any other for every input.
 struct TokenScanner {
   std::string_view name;
   ScanFunction appendTokenValues;
   FillFunction fillTokenValues;
+  CountFunction countTokens;
 };
 
 // Each scanner that this processor runs, the fastest first, which is the one appendTokenValues
@@ -104,6 +102,9 @@ inline void appendValues(SeriesRange& range, const std::int32_t* values, std::si
 template <typename Output>
 const char* appendTokensByWindow(const char* p, const char* end, Output& output, std::size_t& count,
                                  std::size_t limit);
+
+// countTokens by 32 bytes at a time, in tokens_avx2.cpp.
+std::size_t countTokensByWindow(std::string_view bytes, bool& inToken);
 #endif
 
 }  // namespace internal

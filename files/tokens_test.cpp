@@ -33,7 +33,7 @@ Series valuesOf(const std::string& text, std::size_t blockSize = internal::defau
     EXPECT_EQ(valuesOf(text, blockSize, limit, scanner.appendTokenValues), values)
         << scanner.name << " scanner";
     for (const std::size_t threads : testedThreadCounts) {
-      EXPECT_EQ(valuesReadInParallel(text, threads, blockSize, limit, scanner.fillTokenValues),
+      EXPECT_EQ(valuesReadInParallel(text, threads, blockSize, limit, &scanner),
                 values)
           << scanner.name << " scanner on " << threads << " threads";
     }

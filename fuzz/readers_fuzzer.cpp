@@ -99,13 +99,13 @@ void checkScanner(const std::string& name, internal::ScanFunction scan, std::str
 
 // The threaded reader at the same block size and limit, on threads enough to put a border in
 // every few bytes, against the token rule.
-void checkParallelRead(const std::string& name, internal::FillFunction fill,
+void checkParallelRead(const std::string& name, const internal::TokenScanner& scanner,
                        std::string_view content, std::size_t blockSize, std::size_t limit) {
   std::vector<std::string_view> tokens = tokensOf(content);
   if (tokens.size() > limit) tokens.resize(limit);
   const Series expected = tokenValues(tokens);
   for (const std::size_t threads : testedThreadCounts) {
-    const Series series = valuesReadInParallel(content, threads, blockSize, limit, fill);
+    const Series series = valuesReadInParallel(content, threads, blockSize, limit, &scanner);
     if (series != expected) {
       fail(name + " on " + std::to_string(threads) + " threads at block size " +
                std::to_string(blockSize) + ", limit " + std::to_string(limit),
@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const internal::TokenScanner& scanner : internal::availableScanners()) {
     checkScanner(std::string(scanner.name) + " scanner", scanner.appendTokenValues, content,
                  blockSize, limit);
-    checkParallelRead(std::string(scanner.name) + " scanner", scanner.fillTokenValues, content,
+    checkParallelRead(std::string(scanner.name) + " scanner", scanner, content,
                       blockSize, limit);
   }
   return 0;

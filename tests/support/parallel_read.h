@@ -40,12 +40,12 @@ inline internal::ReadAt readerOf(std::string_view bytes) {
 inline Series valuesReadInParallel(std::string_view bytes, std::size_t threads,
                                    std::size_t blockSize = internal::defaultBlockSize,
                                    std::size_t limit = std::numeric_limits<std::size_t>::max(),
-                                   internal::FillFunction fill = internal::fillTokenValues) {
+                                   const internal::TokenScanner* scanner = nullptr) {
   Series series;
   series.reserve(std::min(bytes.size() / 2 + 1, limit));
   internal::ParallelRead how = onThreads(threads);
   how.blockSize = blockSize;
-  how.fill = fill;
+  how.scanner = scanner;
   if (!internal::readTokenValuesInParallel(readerOf(bytes), 0, bytes.size(), series, how, limit)) {
     return {-1};
   }
