@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -140,9 +141,9 @@ double timeThreadedRead(int descriptor, std::uintmax_t fileSize, std::size_t cou
   const auto start = Clock::now();
   auto series = std::make_unique<Series>();
   series->reserve(static_cast<std::size_t>(fileSize / 2 + 1));
-  const bool same =
+  const std::optional<bool> increasing =
       internal::readTokenValuesInParallel(preadOf(descriptor), 0, fileSize, *series, how);
-  if (!same || series->size() != count) std::abort();
+  if (increasing != true || series->size() != count) std::abort();
   series.reset();
   return millisecondsSince(start);
 }

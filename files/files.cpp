@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -20,15 +19,16 @@
 #include <istream>
 #include <limits>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <streambuf>
 #include <system_error>
-#include <thread>
 
 #include "files/files_internal.h"
 #include "files/parallel_internal.h"
 #include "files/tokens_internal.h"
 #include "verdict/output.h"
+#include "verdict/threads_internal.h"
 #include "verdict/verdict.h"
 
 #if defined(_WIN32)
@@ -40,9 +40,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__linux__)
-#include <sched.h>
-#endif
 #endif
 
 namespace {
@@ -91,13 +88,6 @@ std::size_t readAt(int descriptor, std::uint64_t offset, char* to, std::size_t s
   }
   return received;
 }
-
-std::size_t usableProcessors() {
-  DWORD_PTR process = 0;
-  DWORD_PTR system = 0;
-  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == 0) return 1;
-  return static_cast<std::size_t>(std::popcount(static_cast<std::uint64_t>(process)));
-}
 #else
 int openDescriptor(const std::string& path) { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }
 void closeDescriptor(int descriptor) { close(descriptor); }
@@ -123,16 +113,6 @@ std::size_t readAt(int descriptor, std::uint64_t offset, char* to, std::size_t s
     if (received >= 0) return static_cast<std::size_t>(received);
     if (errno != EINTR) throw std::ios_base::failure("read error");
   }
-}
-
-std::size_t usableProcessors() {
-#if defined(__linux__)
-  // The affinity mask, not the machine: taskset and a container's CPU set are obeyed.
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(CPU_COUNT(&set));
-#endif
-  return std::max(std::thread::hardware_concurrency(), 1U);
 }
 #endif
 
@@ -222,7 +202,7 @@ std::size_t threadsFor(const OpenFile& file, std::uint64_t offset) {
   if (!file.regular || file.size <= offset || file.size - offset < parallelThreshold) return 1;
   const std::uint64_t byChunks = (file.size - offset) / leastChunk;
   return static_cast<std::size_t>(
-      std::min<std::uint64_t>({usableProcessors(), mostThreads, byChunks}));
+      std::min<std::uint64_t>({internal::usableProcessors(), mostThreads, byChunks}));
 }
 
 // Whether the file is still as it was when it was opened.
@@ -233,9 +213,9 @@ bool unchanged(const OpenFile& file) {
 }
 
 // Reads the tokens from `offset` to the end of the file, on `threads` threads, into the series,
-// which has room for them. Throws the read failure when the file changed between the passes, so
-// that it gets the message of a file that could not be read.
-void readInParallel(const OpenFile& file, std::uint64_t offset, std::size_t threads,
+// which has room for them, and returns whether they rise. Throws the read failure when the file
+// changed between the passes, so that it gets the message of a file that could not be read.
+bool readInParallel(const OpenFile& file, std::uint64_t offset, std::size_t threads,
                     Series& series, std::size_t limit, const internal::ParallelRead& how) {
   const internal::ReadAt read = [descriptor = file.descriptor](std::uint64_t at, char* to,
                                                                std::size_t size) {
@@ -243,10 +223,10 @@ void readInParallel(const OpenFile& file, std::uint64_t offset, std::size_t thre
   };
   internal::ParallelRead plan = how;
   plan.threads = threads;
-  if (!internal::readTokenValuesInParallel(read, offset, file.size, series, plan, limit) ||
-      !unchanged(file)) {
-    throw std::ios_base::failure("changed while read");
-  }
+  const std::optional<bool> increasing =
+      internal::readTokenValuesInParallel(read, offset, file.size, series, plan, limit);
+  if (!increasing || !unchanged(file)) throw std::ios_base::failure("changed while read");
+  return *increasing;
 }
 
 // Reserves room for as many values as a file of this size can hold, one digit and one separator
@@ -263,7 +243,8 @@ bool reserveForFile(const OpenFile& file, Series& series) {
   return true;
 }
 
-// Empties the series, has `fill` read the file into it and prints the verdict. A series that
+// Empties the series, has `fill` read the file into it and prints the verdict, which `fill`
+// returns where it judged the series as it read it. A series that
 // cannot be read whole gets a message of its own instead, and its memory is given back so that
 // the dialogue can go on. Where `size_t` has 32 bits, a count can be more than a vector can hold
 // at all, which it reports as a length error rather than as memory refused: the same for a user.
@@ -271,9 +252,10 @@ template <typename Fill>
 void fillAndJudge(Series& series, Fill fill) {
   constexpr const char* tooLarge = "Not enough memory for this series!";
   const char* failure = nullptr;
+  std::optional<bool> increasing;
   try {
     series.clear();
-    fill();
+    increasing = fill();
   } catch (const std::bad_alloc&) {
     failure = tooLarge;
   } catch (const std::length_error&) {
@@ -286,7 +268,7 @@ void fillAndJudge(Series& series, Fill fill) {
     std::cout << failure << "\n\n";
     return;
   }
-  printVerdict(isMonotonicallyIncreasing(series), series);
+  printVerdict(increasing ? *increasing : isMonotonicallyIncreasing(series), series);
 }
 
 // The readers, with the threads chosen by the rule or, for the tests, `forced` to those of `how`.
@@ -295,16 +277,17 @@ void loadFlatFileWith(const std::string& name, Series& series, bool forced,
   const std::string path = internal::seriesFilePath(name);
   const OpenFile file = openSeriesFile(path);
   if (file.descriptor < 0) return;
-  fillAndJudge(series, [&] {
+  fillAndJudge(series, [&]() -> std::optional<bool> {
     const std::size_t threads = forced ? how.threads : threadsFor(file, 0);
     // The threads start only once the series has its room, so that a limit on memory takes
     // threads, never the verdict, from a series that one thread could read.
     if (reserveForFile(file, series) && threads > 1) {
-      readInParallel(file, 0, threads, series, std::numeric_limits<std::size_t>::max(), how);
-      return;
+      return readInParallel(file, 0, threads, series, std::numeric_limits<std::size_t>::max(),
+                            how);
     }
     DescriptorBuffer in(file.descriptor);
     internal::appendTokenValues(in, series);
+    return std::nullopt;
   });
   closeDescriptor(file.descriptor);
 }
@@ -323,17 +306,22 @@ void loadFormattedFileWith(const std::string& name, Series& series, bool forced,
     closeDescriptor(file.descriptor);
     return;
   }
-  fillAndJudge(series, [&] {
+  fillAndJudge(series, [&]() -> std::optional<bool> {
     const auto size = static_cast<std::size_t>(count);
     series.reserve(size);
     const auto offset = static_cast<std::uint64_t>(in.pubseekoff(0, std::ios_base::cur));
     const std::size_t threads = forced ? how.threads : threadsFor(file, offset);
-    if (threads > 1 && file.regular) {
-      readInParallel(file, offset, threads, series, size, how);
-    } else {
+    if (threads < 2 || !file.regular) {
       internal::appendTokenValues(in, series, size);
+      series.resize(size, series.empty() ? 0 : series.back());
+      return std::nullopt;
     }
+    const bool increasing = readInParallel(file, offset, threads, series, size, how);
+    // The elements without a token of their own repeat the last one, or are 0 where there is
+    // none: an equal pair as soon as there are two elements and one of them is such.
+    const bool repeats = size > series.size() && size >= 2;
     series.resize(size, series.empty() ? 0 : series.back());
+    return increasing && !repeats;
   });
   closeDescriptor(file.descriptor);
 }

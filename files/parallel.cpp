@@ -6,18 +6,17 @@
 
 #include <algorithm>
 #include <array>
-#include <exception>
 #include <ios>
 #include <memory>
 #include <new>
 #include <span>
 #include <streambuf>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "files/characters.h"
+#include "verdict/threads_internal.h"
+#include "verdict/verdict.h"
 
 namespace {
 
@@ -58,36 +57,6 @@ std::vector<Chunk> cutIntoChunks(const internal::ReadAt& read, std::uint64_t beg
   }
   chunks.back().end = end;
   return chunks;
-}
-
-// Runs `work` on each chunk index, each on a thread of its own but the first, which runs here,
-// as do those that no thread could be started for (a thread takes a stack, which a limit on
-// memory may refuse): so fewer threads give the same result. Rethrows the first failure, in the
-// order of the chunks, once every thread has ended.
-template <typename Work>
-void runOnThreads(std::size_t count, const Work& work) {
-  std::vector<std::exception_ptr> failures(count);
-  const auto guarded = [&](std::size_t i) {
-    try {
-      work(i);
-    } catch (...) {
-      failures[i] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> threads;
-  std::size_t started = 1;
-  try {
-    threads.reserve(count - 1);
-    for (; started < count; ++started) threads.emplace_back(guarded, started);
-  } catch (const std::system_error&) {
-  } catch (const std::bad_alloc&) {
-  }
-  guarded(0);
-  for (std::size_t i = started; i < count; ++i) guarded(i);
-  for (std::thread& thread : threads) thread.join();
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
 }
 
 // A block to read a chunk through, smaller where memory is short, as the scanner's own, and never
@@ -161,14 +130,15 @@ bool startsAtWhitespace(const internal::ReadAt& read, std::uint64_t offset) {
 
 namespace internal {
 
-bool readTokenValuesInParallel(const ReadAt& read, std::uint64_t begin, std::uint64_t end,
-                               Series& series, const ParallelRead& how, std::size_t limit) {
+std::optional<bool> readTokenValuesInParallel(const ReadAt& read, std::uint64_t begin,
+                                              std::uint64_t end, Series& series,
+                                              const ParallelRead& how, std::size_t limit) {
   std::vector<Chunk> chunks = cutIntoChunks(read, begin, end, std::max<std::size_t>(how.threads, 1));
   const TokenScanner& scanner = how.scanner != nullptr ? *how.scanner : availableScanners().front();
   runOnThreads(chunks.size(),
                [&](std::size_t i) { countTokens(read, chunks[i], scanner.countTokens, how.blockSize); });
   if (std::any_of(chunks.begin(), chunks.end(), [](const Chunk& c) { return !c.complete; })) {
-    return false;
+    return std::nullopt;
   }
   if (how.betweenPasses) how.betweenPasses();
 
@@ -184,7 +154,9 @@ bool readTokenValuesInParallel(const ReadAt& read, std::uint64_t begin, std::uin
   // Within the room reserved, so no page is touched here: each thread touches its own first.
   series.resize(total);
 
+  // What each thread found, a byte each, since a std::vector<bool> packs its elements.
   std::vector<char> same(chunks.size(), 0);
+  std::vector<char> rising(chunks.size(), 0);
   runOnThreads(chunks.size(), [&](std::size_t i) {
     const Chunk& chunk = chunks[i];
     if (i != 0 && chunk.begin != chunk.end && !startsAtWhitespace(read, chunk.begin)) return;
@@ -194,8 +166,16 @@ bool readTokenValuesInParallel(const ReadAt& read, std::uint64_t begin, std::uin
     const bool cut = kept[i] < chunk.tokens;
     const std::size_t tokens = scanner.fillTokenValues(in, range, cut ? kept[i] : limit, how.blockSize);
     same[i] = static_cast<char>(!in.ended && tokens == kept[i] && (cut || tokens == chunk.tokens));
+    rising[i] = static_cast<char>(
+        isMonotonicallyIncreasing(std::span<const std::int32_t>(series.data() + first[i], kept[i])));
   });
-  return std::all_of(same.begin(), same.end(), [](char s) { return s != 0; });
+  if (std::any_of(same.begin(), same.end(), [](char s) { return s == 0; })) return std::nullopt;
+  bool increasing = std::all_of(rising.begin(), rising.end(), [](char r) { return r != 0; });
+  // Each range's first value against the value before it, the last of the range before.
+  for (std::size_t i = 1; i < chunks.size() && increasing; ++i) {
+    if (kept[i] != 0 && first[i] != 0) increasing = series[first[i] - 1] < series[first[i]];
+  }
+  return increasing;
 }
 
 }  // namespace internal

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 
 #include "files/tokens_internal.h"
 #include "verdict/series.h"
@@ -34,10 +35,12 @@ struct ParallelRead {
 // Reads the tokens of the bytes from `begin` to `end`, up to `limit` of them, into `series`, which
 // must be empty with room for all that it will hold (so that no thread is started before the
 // series has its memory), in two passes over the same chunks on up to `how.threads` threads:
-// one counts the tokens of each chunk, the other converts each chunk into its own range. Returns
-// false when the two passes did not read the same bytes, or the input ended before `end`; the
-// series is then to be thrown away. Throws what `read` and the series throw.
-bool readTokenValuesInParallel(const ReadAt& read, std::uint64_t begin, std::uint64_t end,
+// one counts the tokens of each chunk, the other converts each chunk into its own range and
+// judges it, and the seams between the ranges are judged after. Returns whether the series read
+// is strictly increasing, or nothing when the two passes did not read the same bytes, or the input
+// ended before `end`; the series is then to be thrown away. Throws what `read` and the series
+// throw.
+std::optional<bool> readTokenValuesInParallel(const ReadAt& read, std::uint64_t begin, std::uint64_t end,
                                Series& series, const ParallelRead& how,
                                std::size_t limit = std::numeric_limits<std::size_t>::max());
 

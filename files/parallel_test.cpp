@@ -92,7 +92,8 @@ TEST(ReadTokenValuesInParallel, SeesBytesThatChangedBetweenThePasses) {
     Series series;
     series.reserve(bytes.size());
     EXPECT_FALSE(internal::readTokenValuesInParallel(readerOf(bytes), 0, bytes.size(), series,
-                                                     changedBetweenPasses(bytes, c.changed)));
+                                                     changedBetweenPasses(bytes, c.changed))
+                     .has_value());
   }
 }
 

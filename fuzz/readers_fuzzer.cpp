@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -105,11 +106,12 @@ void checkParallelRead(const std::string& name, const internal::TokenScanner& sc
   if (tokens.size() > limit) tokens.resize(limit);
   const Series expected = tokenValues(tokens);
   for (const std::size_t threads : testedThreadCounts) {
-    const Series series = valuesReadInParallel(content, threads, blockSize, limit, &scanner);
+    const std::optional<Series> series =
+        valuesReadInParallel(content, threads, blockSize, limit, &scanner);
     if (series != expected) {
       fail(name + " on " + std::to_string(threads) + " threads at block size " +
                std::to_string(blockSize) + ", limit " + std::to_string(limit),
-           reportOf(series), reportOf(expected));
+           series ? reportOf(*series) : "no values, or the wrong verdict", reportOf(expected));
     }
   }
 }

@@ -3,13 +3,17 @@
 
 // The type of the series that every folder hands around.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <utility>
 #include <vector>
 
-// std::allocator, except that an element made without a value is left as it is. A reader that
+#include "verdict/threads_internal.h"
+
+// std::allocator, except that an element made without a value is left as it is, and that a large
+// block's pages are given back on several threads. A reader that
 // sizes the series before it fills it would otherwise have one thread zero every page first, so
 // that the threads which then write their own ranges would find those pages already touched, on
 // that thread's memory node, at the cost of a pass over the whole series.
@@ -32,6 +36,13 @@ struct UninitialisedAllocator : std::allocator<T> {
   template <typename U, typename... Arguments>
   void construct(U* place, Arguments&&... arguments) {
     ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
+  }
+
+  // A large series' pages are given back on several threads first: one thread alone unmapping
+  // them takes about a third of the time of a threaded read.
+  void deallocate(T* storage, std::size_t count) noexcept {
+    internal::giveBackPages(storage, count * sizeof(T));
+    std::allocator<T>::deallocate(storage, count);
   }
 };
 

@@ -10,10 +10,12 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "files/parallel_internal.h"
 #include "verdict/series.h"
+#include "verdict/verdict.h"
 
 // Thread counts that put the chunks' borders at different places in a text; where a text is short,
 // the most of them leaves chunks with no token, or inside a token that is longer than a chunk.
@@ -35,9 +37,9 @@ inline internal::ReadAt readerOf(std::string_view bytes) {
   };
 }
 
-// What the threaded reader reads from `bytes`, or {-1} where it says the two passes differed,
-// which the same bytes never should.
-inline Series valuesReadInParallel(std::string_view bytes, std::size_t threads,
+// What the threaded reader reads from `bytes`; nothing where it says that the two passes differed,
+// which the same bytes never should, or where its verdict is not that of the values it read.
+inline std::optional<Series> valuesReadInParallel(std::string_view bytes, std::size_t threads,
                                    std::size_t blockSize = internal::defaultBlockSize,
                                    std::size_t limit = std::numeric_limits<std::size_t>::max(),
                                    const internal::TokenScanner* scanner = nullptr) {
@@ -46,9 +48,9 @@ inline Series valuesReadInParallel(std::string_view bytes, std::size_t threads,
   internal::ParallelRead how = onThreads(threads);
   how.blockSize = blockSize;
   how.scanner = scanner;
-  if (!internal::readTokenValuesInParallel(readerOf(bytes), 0, bytes.size(), series, how, limit)) {
-    return {-1};
-  }
+  const std::optional<bool> increasing =
+      internal::readTokenValuesInParallel(readerOf(bytes), 0, bytes.size(), series, how, limit);
+  if (!increasing || *increasing != isMonotonicallyIncreasing(series)) return std::nullopt;
   return series;
 }
 
