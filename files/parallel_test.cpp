@@ -137,33 +137,48 @@ TEST_F(ThreadedReaders, JudgeTheSeamsBetweenChunks) {
   }
 }
 
-// The file itself changed between the passes, as a writer would change it.
+// The file itself changed between the passes, as a writer would change it: the reader must see
+// it, or judge one version of the file whole.
 TEST_F(ThreadedReaders, GiveTheReadFailureForAFileChangedBetweenThePasses) {
   const std::string original = "100000000 200000000 300000000 400000000\n";
   const struct {
     const char* name;
     void (*change)();
+    // The values of the version after the change, where a reader may judge that one instead.
+    Series changedVersion;
   } cases[] = {
-      {"truncated", [] { std::filesystem::resize_file("input/f.txt", 10); }},
-      {"grown", [] { std::ofstream("input/f.txt", std::ios::app) << "500000000\n"; }},
-      // The same size and the same tokens at the same places: only its time says it changed.
-      {"rewritten", [] { writeFile("input/f.txt", "100000000 200000000 300000000 400000001\n"); }},
+      {"truncated", [] { std::filesystem::resize_file("input/f.txt", 10); }, {}},
+      {"grown", [] { std::ofstream("input/f.txt", std::ios::app) << "500000000\n"; }, {}},
+      // The same size and the same tokens at the same places: only its time says that it
+      // changed, where the system keeps it finely enough (Windows keeps seconds); else all that
+      // the second pass reads is the new version.
+      {"rewritten",
+       [] { writeFile("input/f.txt", "100000000 200000000 300000000 400000001\n"); },
+       {100000000, 200000000, 300000000, 400000001}},
   };
   const std::string failed =
       texts::loaded("input/f.txt") + "The file could not be read to its end!\n\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    internal::ParallelRead how;
-    how.threads = 4;
+    internal::ParallelRead how = onThreads(4);
     how.betweenPasses = c.change;
+    const auto expectOneVersion = [&](const std::string& printed, const Series& series) {
+      if (printed == failed) {
+        EXPECT_EQ(series, Series{});
+        return;
+      }
+      ASSERT_FALSE(c.changedVersion.empty()) << printed;
+      EXPECT_EQ(series, c.changedVersion);
+    };
     writeFile("input/f.txt", original);
     Series series = {5};
-    EXPECT_EQ(printedBy([&] { internal::loadFlatFileOnThreads("f", series, how); }), failed);
-    EXPECT_EQ(series, Series{});
+    std::string printed =
+        printedBy([&] { internal::loadFlatFileOnThreads("f", series, how); });
+    expectOneVersion(printed, series);
     writeFile("input/f.txt", "4 " + original);
     series = {5};
-    EXPECT_EQ(printedBy([&] { internal::loadFormattedFileOnThreads("f", series, how); }), failed);
-    EXPECT_EQ(series, Series{});
+    printed = printedBy([&] { internal::loadFormattedFileOnThreads("f", series, how); });
+    expectOneVersion(printed, series);
   }
 }
 
