@@ -7,6 +7,9 @@
 // ROUNDS rounds, each round timing every part once. With THREADS, the parts of reading the file
 // on that many threads instead: the count of its tokens alone, and the whole threaded read.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -20,15 +23,12 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "files/parallel_internal.h"
-#include "files/tokens_internal.h"
+#include "files/tokens.h"
 #include "verdict/series.h"
 #include "verdict/verdict.h"
 
@@ -41,7 +41,7 @@ double millisecondsSince(Clock::time_point start) {
 }
 
 // The scanner's own block size, on a cache line as the scanner puts its block.
-alignas(64) std::array<char, internal::defaultBlockSize> block;
+alignas(64) std::array<char, defaultBlockSize> block;
 
 // The copy from the page cache: the file read through a file buffer in the scanner's blocks,
 // which the buffer hands to the kernel's read call straight into the block.
@@ -74,7 +74,7 @@ double timeScanner(const std::string& piece, std::size_t count) {
   const auto start = Clock::now();
   while (series.size() < count) {
     in.pubseekpos(0, std::ios::in);
-    internal::appendTokenValues(in, series, count - series.size());
+    appendTokenValues(in, series, count - series.size());
   }
   return millisecondsSince(start);
 }
@@ -117,14 +117,15 @@ double timeThreadedCount(int descriptor, std::uintmax_t fileSize, std::size_t th
   std::vector<std::size_t> counts(threads);
   for (std::size_t i = 0; i < threads; ++i) {
     running.emplace_back([&, i] {
-      std::vector<char> bytes(internal::defaultBlockSize);
+      std::vector<char> bytes(defaultBlockSize);
       bool inToken = false;
       const std::uint64_t end = fileSize * (i + 1) / threads;
       for (std::uint64_t at = fileSize * i / threads; at < end;) {
         const std::size_t received =
-            read(at, bytes.data(), static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), end - at)));
+            read(at, bytes.data(),
+                 static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), end - at)));
         if (received == 0) break;
-        counts[i] += internal::countTokens({bytes.data(), received}, inToken);
+        counts[i] += countTokens({bytes.data(), received}, inToken);
         at += received;
       }
     });

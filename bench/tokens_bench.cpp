@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "benchmark/benchmark.h"
-#include "files/tokens_internal.h"
+#include "files/tokens.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::string seriesText(char separator) {
   return text;
 }
 
-void scanTokens(benchmark::State& state, internal::ScanFunction scan) {
+void scanTokens(benchmark::State& state, ScanFunction scan) {
   const auto blockSize = static_cast<std::size_t>(state.range(0));
   const std::string text = seriesText(state.range(1) == 0 ? '\n' : ' ');
   std::stringbuf in(text, std::ios::in);
@@ -79,7 +79,7 @@ std::string vectorInstructions() {
 const bool registered = [] {
   benchmark::AddCustomContext("processor", cpuinfoField("model name"));
   benchmark::AddCustomContext("vector instructions", vectorInstructions());
-  for (const internal::TokenScanner& scanner : internal::availableScanners()) {
+  for (const TokenScanner& scanner : availableScanners()) {
     benchmark::RegisterBenchmark(("scanTokens/" + std::string(scanner.name)).c_str(), scanTokens,
                                  scanner.appendTokenValues)
         ->ArgNames({"block", "blank"})

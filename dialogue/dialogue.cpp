@@ -4,6 +4,7 @@
 #include "dialogue/dialogue.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <ios>
 #include <iostream>
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 #include "dialogue/dialogue_internal.h"
 #include "files/catalogue.h"
@@ -174,12 +176,6 @@ bool acceptAnyNumber(std::int32_t /*value*/) { return true; }
 
 bool isNonNegative(std::int32_t value) { return value >= 0; }
 
-bool isChoiceOneToThree(std::int32_t value) { return value >= 1 && value <= 3; }
-
-bool isChoiceOneOrTwo(std::int32_t value) { return value == 1 || value == 2; }
-
-bool isChoiceOneToFour(std::int32_t value) { return value >= 1 && value <= 4; }
-
 std::string_view ordinalSuffix(std::int32_t n) {
   switch (n % 10) {
     case 1:
@@ -243,19 +239,55 @@ bool enterSeriesFromKeyboard(Series& series) {
 
 namespace {
 
-// The again menu; true means back to the main menu.
-bool askAgain() {
-  std::cout << "1 - Back to menu\n2 - Quit\n";
-  return internal::promptNumber("Again? ", "Valid choices are: 1 or 2",
-                                internal::isChoiceOneOrTwo) == 1;
+// A menu as it is shown: the line break it may open with, a line for each choice, numbered from
+// 1 on, and its prompt. Which answers it takes, and the error text that says so, follow from the
+// number of its lines.
+template <std::size_t choices>
+struct Menu {
+  std::string_view opening;
+  std::array<std::string_view, choices> lines;
+  std::string_view prompt;
+};
+
+// A menu with as many choices as `lines`, which are counted here rather than by hand.
+template <std::size_t choices>
+constexpr Menu<choices> menu(std::string_view opening, const std::string_view (&lines)[choices],
+                             std::string_view prompt) {
+  static_assert(choices >= 2, "a menu offers a choice");
+  return {opening, std::to_array(lines), prompt};
 }
+
+constexpr auto mainMenu = menu("\n", {"Read from file", "Read from keyboard", "Exit"}, "Choose: ");
+constexpr auto fileMenu = menu(
+    "\n",
+    {"Read from formatted file", "Read from flat file", "Testcases", "Cancel reading from file"},
+    "Choose: ");
+constexpr auto againMenu = menu("", {"Back to menu", "Quit"}, "Again? ");
+
+// The error text of a menu of `choices` lines, which names each choice, the last after "or".
+std::string choicesError(std::size_t choices) {
+  std::string error = "Valid choices are: 1";
+  for (std::size_t choice = 2; choice < choices; ++choice) error += ", " + std::to_string(choice);
+  return error + " or " + std::to_string(choices);
+}
+
+// Shows `shown` and returns the choice that the user makes, or none when the input has ended.
+template <std::size_t choices>
+std::optional<std::int32_t> choose(const Menu<choices>& shown) {
+  std::cout << shown.opening;
+  for (std::size_t choice = 1; choice <= choices; ++choice) {
+    std::cout << choice << " - " << shown.lines[choice - 1] << '\n';
+  }
+  return internal::promptNumber(shown.prompt, choicesError(choices),
+                                internal::isChoiceUpTo<static_cast<std::int32_t>(choices)>);
+}
+
+// The again menu; true means back to the main menu.
+bool askAgain() { return choose(againMenu) == 1; }
 
 // The file menu; true means back to the main menu.
 bool runFileMenu(Series& series) {
-  std::cout << "\n1 - Read from formatted file\n2 - Read from flat file\n3 - Testcases\n"
-               "4 - Cancel reading from file\n";
-  const std::optional<std::int32_t> choice = internal::promptNumber(
-      "Choose: ", "Valid choices are: 1, 2, 3 or 4", internal::isChoiceOneToFour);
+  const std::optional<std::int32_t> choice = choose(fileMenu);
   if (!choice) return false;
   switch (*choice) {
     case 1:
@@ -266,7 +298,7 @@ bool runFileMenu(Series& series) {
       break;
     case 3: {
       const std::optional<std::string> name =
-          internal::promptWord(testcasePrompt, testcaseMessage, isKnownTestcase);
+          internal::promptWord(testcasePrompt, testcaseMessage(), isKnownTestcase);
       if (!name) return false;
       loadFlatFile(*name, series);
       break;
@@ -279,9 +311,7 @@ bool runFileMenu(Series& series) {
 
 // Shows the main menu once and does what the answer asks; true means show it again.
 bool showMainMenu(Series& series) {
-  std::cout << "\n1 - Read from file\n2 - Read from keyboard\n3 - Exit\n";
-  const std::optional<std::int32_t> choice = internal::promptNumber(
-      "Choose: ", "Valid choices are: 1, 2 or 3", internal::isChoiceOneToThree);
+  const std::optional<std::int32_t> choice = choose(mainMenu);
   if (choice == 1) return runFileMenu(series);
   if (choice == 2) return internal::enterSeriesFromKeyboard(series) && askAgain();
   return false;

@@ -24,9 +24,12 @@ using WordValidator = bool (*)(const std::string&);
 
 bool acceptAnyNumber(std::int32_t value);
 bool isNonNegative(std::int32_t value);
-bool isChoiceOneToThree(std::int32_t value);
-bool isChoiceOneOrTwo(std::int32_t value);
-bool isChoiceOneToFour(std::int32_t value);
+
+// The answers of a menu of `choices` lines: 1 to `choices`.
+template <std::int32_t choices>
+bool isChoiceUpTo(std::int32_t value) {
+  return value >= 1 && value <= choices;
+}
 
 // "st", "nd", "rd" or "th", by the last decimal digit of `n` alone (so 11 takes "st").
 std::string_view ordinalSuffix(std::int32_t n);

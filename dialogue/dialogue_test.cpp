@@ -1,3 +1,6 @@
+// The prompts, their validators and keyboard entry, each on its own, with std::cin and std::cout
+// swapped for strings.
+
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
@@ -69,13 +72,13 @@ TEST_F(PromptNumber, ReadsABaseTenIntegerAndLeavesTheRestOfTheLine) {
     std::optional<std::int32_t> expected;
     const char* left;
   } cases[] = {
-      {"2\n", isChoiceOneToThree, "> ", 2, "\n"},
-      {"2 5\n", isChoiceOneToThree, "> ", 2, " 5\n"},
-      {"\n \t\n\r\n\v\f2\n", isChoiceOneToThree, "> ", 2, "\n"},
-      {"x\n2\n", isChoiceOneToThree, "> bad\n> ", 2, "\n"},
-      {"5\n2\n", isChoiceOneToThree, "> bad\n> ", 2, "\n"},
-      {"x 2\n3\n", isChoiceOneToThree, "> bad\n> ", 3, "\n"},
-      {"0\n-1\n1\n", isChoiceOneToThree, "> bad\n> bad\n> ", 1, "\n"},
+      {"2\n", isChoiceUpTo<3>, "> ", 2, "\n"},
+      {"2 5\n", isChoiceUpTo<3>, "> ", 2, " 5\n"},
+      {"\n \t\n\r\n\v\f2\n", isChoiceUpTo<3>, "> ", 2, "\n"},
+      {"x\n2\n", isChoiceUpTo<3>, "> bad\n> ", 2, "\n"},
+      {"5\n2\n", isChoiceUpTo<3>, "> bad\n> ", 2, "\n"},
+      {"x 2\n3\n", isChoiceUpTo<3>, "> bad\n> ", 3, "\n"},
+      {"0\n-1\n1\n", isChoiceUpTo<3>, "> bad\n> bad\n> ", 1, "\n"},
       {"+7\n", acceptAnyNumber, "> ", 7, "\n"},
       {"007\n", acceptAnyNumber, "> ", 7, "\n"},
       {"-0\n", acceptAnyNumber, "> ", 0, "\n"},
@@ -100,7 +103,7 @@ TEST_F(PromptNumber, ReadsABaseTenIntegerAndLeavesTheRestOfTheLine) {
       {"-", acceptAnyNumber, "> \n", std::nullopt, ""},
       {"x", acceptAnyNumber, "> bad\n> \n", std::nullopt, ""},
       {"x\n", acceptAnyNumber, "> bad\n> \n", std::nullopt, ""},
-      {"5", isChoiceOneToThree, "> bad\n> \n", std::nullopt, ""},
+      {"5", isChoiceUpTo<3>, "> bad\n> \n", std::nullopt, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -268,9 +271,9 @@ TEST(NumberValidators, AcceptExactlyTheirRange) {
   } validators[] = {
       {"acceptAnyNumber", acceptAnyNumber, {lowest, -1, 0, 1, 2, 3, 4, 5, highest}},
       {"isNonNegative", isNonNegative, {0, 1, 2, 3, 4, 5, highest}},
-      {"isChoiceOneToThree", isChoiceOneToThree, {1, 2, 3}},
-      {"isChoiceOneOrTwo", isChoiceOneOrTwo, {1, 2}},
-      {"isChoiceOneToFour", isChoiceOneToFour, {1, 2, 3, 4}},
+      {"isChoiceUpTo<2>", isChoiceUpTo<2>, {1, 2}},
+      {"isChoiceUpTo<3>", isChoiceUpTo<3>, {1, 2, 3}},
+      {"isChoiceUpTo<4>", isChoiceUpTo<4>, {1, 2, 3, 4}},
   };
   for (const auto& validator : validators) {
     for (const std::int32_t value : tried) {

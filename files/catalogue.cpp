@@ -1,12 +1,22 @@
-// catalogue.cpp: whether a name is one of the built-in test cases.
+// catalogue.cpp: whether a name is one of the built-in test cases, and the message that names
+// them all.
 
 #include "files/catalogue.h"
 
 #include <algorithm>
+#include <span>
+#include <string_view>
 
 #include "files/catalogue_internal.h"
 
 bool isKnownTestcase(const std::string& name) {
   return std::find(internal::testcases.begin(), internal::testcases.end(), name) !=
          internal::testcases.end();
+}
+
+std::string testcaseMessage() {
+  std::string message = "Please enter a testcase! (";
+  const std::span<const std::string_view> names = internal::testcases;
+  for (const std::string_view name : names.first(names.size() - 1)) message.append(name) += ", ";
+  return message.append("or ").append(names.back()) += ')';
 }

@@ -8,10 +8,10 @@
 #include <string_view>
 
 inline constexpr std::string_view testcasePrompt = "Select testcase: ";
-inline constexpr std::string_view testcaseMessage =
-    "Please enter a testcase! (a1i, a1ii, a2, a3, a4, a5, a6, a7, a8, a9, a10, b1, b2, b3, b4, b5, "
-    "d1, d2, d3, d4, d5, d6, d7, stress-test-false, stress-test-true, stress-test-1m-false, or "
-    "stress-test-1m-true)";
+
+// The error text of the test case prompt, which names every test case in the catalogue's order:
+// "Please enter a testcase! (a1i, a1ii, ..., stress-test-1m-false, or stress-test-1m-true)".
+std::string testcaseMessage();
 
 // True exactly for the names of the built-in test cases, compared byte for byte.
 bool isKnownTestcase(const std::string& name);

@@ -1,10 +1,14 @@
+// The catalogue of test cases: which words name one, and the message that lists them.
+
 #include "files/catalogue.h"
 
+#include <set>
 #include <string_view>
 #include <vector>
 
 #include "files/catalogue_internal.h"
 #include "gtest/gtest.h"
+#include "tests/support/texts.h"
 
 namespace {
 
@@ -44,29 +48,15 @@ TEST(IsKnownTestcase, AcceptsExactlyTheCatalogueNames) {
   }
 }
 
-TEST(TestcaseMessage, NamesEveryTestcaseOnce) {
-  EXPECT_NE(testcaseMessage.find("or stress-test-1m-true)"), std::string_view::npos);
-  EXPECT_EQ(testcaseMessage.find("stress-test-true"), testcaseMessage.rfind("stress-test-true"));
-}
-
-// The message lists the names as "(a, b, or c)".
-std::vector<std::string_view> namesListedIn(std::string_view message) {
-  const std::string_view opening = "Please enter a testcase! (";
-  if (!message.starts_with(opening) || !message.ends_with(')')) return {};
-  std::string_view list = message.substr(opening.size(), message.size() - opening.size() - 1);
-  std::vector<std::string_view> names;
-  for (std::size_t comma = list.find(", "); comma != std::string_view::npos;
-       comma = list.find(", ")) {
-    names.push_back(list.substr(0, comma));
-    list.remove_prefix(comma + 2);
+// The names become file paths and one error text, so each must be unique and plain.
+TEST(Testcases, AreUniquePlainNamesThatTheMessageListsInTheirOrder) {
+  const std::set<std::string_view> distinct(internal::testcases.begin(), internal::testcases.end());
+  EXPECT_EQ(distinct.size(), internal::testcases.size()) << "a name is in the catalogue twice";
+  for (const std::string_view name : internal::testcases) {
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-"), name.npos) << name;
   }
-  if (list.starts_with("or ")) list.remove_prefix(3);
-  names.push_back(list);
-  return names;
-}
-
-TEST(TestcaseMessage, ListsExactlyTheCatalogueInItsOrder) {
-  EXPECT_EQ(namesListedIn(testcaseMessage),
+  EXPECT_EQ(texts::testcasesListedIn(testcaseMessage()),
             std::vector<std::string_view>(internal::testcases.begin(), internal::testcases.end()));
 }
 

@@ -26,7 +26,7 @@
 
 #include "files/files_internal.h"
 #include "files/parallel_internal.h"
-#include "files/tokens_internal.h"
+#include "files/tokens.h"
 #include "verdict/output.h"
 #include "verdict/threads_internal.h"
 #include "verdict/verdict.h"
@@ -108,8 +108,8 @@ bool describe(OpenFile& file) {
 
 std::size_t readAt(int descriptor, std::uint64_t offset, char* to, std::size_t size) {
   for (;;) {
-    const ssize_t received = pread(descriptor, to, std::min<std::size_t>(size, 1U << 30),
-                                   static_cast<off_t>(offset));
+    const ssize_t received =
+        pread(descriptor, to, std::min<std::size_t>(size, 1U << 30), static_cast<off_t>(offset));
     if (received >= 0) return static_cast<std::size_t>(received);
     if (errno != EINTR) throw std::ios_base::failure("read error");
   }
@@ -215,8 +215,8 @@ bool unchanged(const OpenFile& file) {
 // Reads the tokens from `offset` to the end of the file, on `threads` threads, into the series,
 // which has room for them, and returns whether they rise. Throws the read failure when the file
 // changed between the passes, so that it gets the message of a file that could not be read.
-bool readInParallel(const OpenFile& file, std::uint64_t offset, std::size_t threads,
-                    Series& series, std::size_t limit, const internal::ParallelRead& how) {
+bool readInParallel(const OpenFile& file, std::uint64_t offset, std::size_t threads, Series& series,
+                    std::size_t limit, const internal::ParallelRead& how) {
   const internal::ReadAt read = [descriptor = file.descriptor](std::uint64_t at, char* to,
                                                                std::size_t size) {
     return readAt(descriptor, at, to, size);
@@ -282,11 +282,10 @@ void loadFlatFileWith(const std::string& name, Series& series, bool forced,
     // The threads start only once the series has its room, so that a limit on memory takes
     // threads, never the verdict, from a series that one thread could read.
     if (reserveForFile(file, series) && threads > 1) {
-      return readInParallel(file, 0, threads, series, std::numeric_limits<std::size_t>::max(),
-                            how);
+      return readInParallel(file, 0, threads, series, std::numeric_limits<std::size_t>::max(), how);
     }
     DescriptorBuffer in(file.descriptor);
-    internal::appendTokenValues(in, series);
+    appendTokenValues(in, series);
     return std::nullopt;
   });
   closeDescriptor(file.descriptor);
@@ -312,7 +311,7 @@ void loadFormattedFileWith(const std::string& name, Series& series, bool forced,
     const auto offset = static_cast<std::uint64_t>(in.pubseekoff(0, std::ios_base::cur));
     const std::size_t threads = forced ? how.threads : threadsFor(file, offset);
     if (threads < 2 || !file.regular) {
-      internal::appendTokenValues(in, series, size);
+      appendTokenValues(in, series, size);
       series.resize(size, series.empty() ? 0 : series.back());
       return std::nullopt;
     }

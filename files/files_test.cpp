@@ -1,3 +1,6 @@
+// The two readers of series files, on files that each test writes into a scratch input/ folder:
+// what they read, what they print, and what a missing file or a directory leaves alone.
+
 #include "files/files.h"
 
 #include <cstddef>
@@ -28,8 +31,9 @@ class SeriesFiles : public InScratchWorkingDirectory {
     const std::string printed = printedBy([&] { loadFlatFile(name, series); });
     for (const std::size_t threads : testedThreadCounts) {
       Series threaded = before;
-      EXPECT_EQ(printedBy([&] { internal::loadFlatFileOnThreads(name, threaded, onThreads(threads)); }),
-                printed)
+      EXPECT_EQ(
+          printedBy([&] { internal::loadFlatFileOnThreads(name, threaded, onThreads(threads)); }),
+          printed)
           << threads << " threads";
       EXPECT_EQ(threaded, series) << threads << " threads";
     }
@@ -40,9 +44,10 @@ class SeriesFiles : public InScratchWorkingDirectory {
     const std::string printed = printedBy([&] { loadFormattedFile(name, series); });
     for (const std::size_t threads : testedThreadCounts) {
       Series threaded = before;
-      EXPECT_EQ(
-          printedBy([&] { internal::loadFormattedFileOnThreads(name, threaded, onThreads(threads)); }),
-          printed)
+      EXPECT_EQ(printedBy([&] {
+                  internal::loadFormattedFileOnThreads(name, threaded, onThreads(threads));
+                }),
+                printed)
           << threads << " threads";
       EXPECT_EQ(threaded, series) << threads << " threads";
     }

@@ -4,45 +4,15 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <limits>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "files/tokens_internal.h"
+#include "files/tokens.h"
 #include "gtest/gtest.h"
-#include "tests/support/token_rule.h"
+#include "tests/support/token_readers.h"
 
 namespace {
-
-constexpr std::size_t noLimit = std::numeric_limits<std::size_t>::max();
-
-// Empty when every scanner reads the first `limit` tokens of `text` as the plain rule does;
-// otherwise what the first that did not read.
-std::string misreading(const std::string& text, std::size_t blockSize, std::size_t limit) {
-  Series expected = referenceValuesOf(text);
-  if (expected.size() > limit) expected.resize(limit);
-  for (const internal::TokenScanner& scanner : internal::availableScanners()) {
-    std::stringbuf in(text);
-    Series series;
-    const std::size_t count = scanner.appendTokenValues(in, series, limit, blockSize);
-    if (count == series.size() && series == expected) continue;
-    const auto differ =
-        std::mismatch(series.begin(), series.end(), expected.begin(), expected.end());
-    const auto index = static_cast<std::size_t>(differ.first - series.begin());
-    std::string what = std::string(scanner.name) + " scanner read " +
-                       std::to_string(series.size()) + " values and counted " +
-                       std::to_string(count) + ", where the rule gives " +
-                       std::to_string(expected.size());
-    if (differ.first != series.end() && differ.second != expected.end()) {
-      what += "; value " + std::to_string(index) + " is " + std::to_string(*differ.first) +
-              ", not " + std::to_string(*differ.second);
-    }
-    return what;
-  }
-  return {};
-}
 
 // Thousands of texts are checked, so only the first few failures are told in full.
 struct Tally {
@@ -52,7 +22,7 @@ struct Tally {
 
 template <typename Describe>
 void check(Tally& tally, const std::string& text, Describe describe,
-           std::size_t blockSize = internal::defaultBlockSize, std::size_t limit = noLimit) {
+           std::size_t blockSize = defaultBlockSize, std::size_t limit = noTokenLimit) {
   ++tally.texts;
   const std::string error = misreading(text, blockSize, limit);
   if (error.empty()) return;
@@ -145,7 +115,7 @@ TEST(LongTokens, AreReadAtEveryPlaceOfABatchAndAtTheEndOfAGathering) {
             const std::string text =
                 std::string(tokens).append(blanks, ' ').append(token).append(after);
             // The token read last, first, or not at all; and every one.
-            for (const std::size_t limit : {count, count + 1, count + 2, noLimit}) {
+            for (const std::size_t limit : {count, count + 1, count + 2, noTokenLimit}) {
               check(
                   tally, text,
                   [&] {
@@ -153,7 +123,7 @@ TEST(LongTokens, AreReadAtEveryPlaceOfABatchAndAtTheEndOfAGathering) {
                            " blanks, then " + token + " then " + std::to_string(after.size()) +
                            " bytes, limit " + std::to_string(limit);
                   },
-                  internal::defaultBlockSize, limit);
+                  defaultBlockSize, limit);
             }
           }
         }
@@ -201,7 +171,7 @@ void checkAcrossTheEndOfABlock(Tally& tally, std::size_t blockSize, bool tokensB
 
 TEST(LongTokens, AreReadAcrossTheEndOfABlock) {
   Tally tally;
-  const std::size_t blockSizes[] = {64, 128, 192, 4096, internal::defaultBlockSize};
+  const std::size_t blockSizes[] = {64, 128, 192, 4096, defaultBlockSize};
   for (const std::size_t blockSize : blockSizes) {
     for (const bool tokensBefore : {false, true}) {
       for (const std::string_view sign : {"", "-"}) {

@@ -2,8 +2,6 @@
 // a pass that counts each chunk's tokens, so that the series is sized once and exactly, and one
 // that converts each chunk into its own range of it.
 
-#include "files/parallel_internal.h"
-
 #include <algorithm>
 #include <array>
 #include <ios>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "files/characters.h"
+#include "files/parallel_internal.h"
 #include "verdict/threads_internal.h"
 #include "verdict/verdict.h"
 
@@ -37,9 +36,10 @@ std::uint64_t nextWhitespace(const internal::ReadAt& read, std::uint64_t from, s
     const std::size_t received = read(from, bytes.data(), wanted);
     // An input shorter than it was said to be is seen by the passes.
     if (received == 0) return end;
-    const auto space = std::find_if(bytes.begin(), bytes.begin() + received,
-                                    [](char c) { return isSpace(c); });
-    if (space != bytes.begin() + received) return from + static_cast<std::uint64_t>(space - bytes.begin());
+    const auto space =
+        std::find_if(bytes.begin(), bytes.begin() + received, [](char c) { return isSpace(c); });
+    if (space != bytes.begin() + received)
+      return from + static_cast<std::uint64_t>(space - bytes.begin());
     from += received;
   }
   return end;
@@ -67,10 +67,10 @@ struct CountingBlock {
   std::span<char> bytes;
 };
 
-void countTokens(const internal::ReadAt& read, Chunk& chunk, internal::CountFunction count,
+void countTokens(const internal::ReadAt& read, Chunk& chunk, CountFunction count,
                  std::size_t blockSize) {
   CountingBlock block;  // NOLINT(*-member-init): every byte is read into before it is used.
-  blockSize = std::clamp<std::size_t>(blockSize, 1, internal::defaultBlockSize);
+  blockSize = std::clamp<std::size_t>(blockSize, 1, defaultBlockSize);
   try {
     block.storage = std::make_unique_for_overwrite<char[]>(blockSize);
     block.bytes = {block.storage.get(), blockSize};
@@ -133,10 +133,13 @@ namespace internal {
 std::optional<bool> readTokenValuesInParallel(const ReadAt& read, std::uint64_t begin,
                                               std::uint64_t end, Series& series,
                                               const ParallelRead& how, std::size_t limit) {
-  std::vector<Chunk> chunks = cutIntoChunks(read, begin, end, std::max<std::size_t>(how.threads, 1));
+  std::vector<Chunk> chunks =
+      cutIntoChunks(read, begin, end, std::max<std::size_t>(how.threads, 1));
   const TokenScanner& scanner = how.scanner != nullptr ? *how.scanner : availableScanners().front();
-  runOnThreads(chunks.size(),
-               [&](std::size_t i) { countTokens(read, chunks[i], scanner.countTokens, how.blockSize); });
+  runOnThreads(
+      chunks.size(),
+      [&](std::size_t i) { countTokens(read, chunks[i], scanner.countTokens, how.blockSize); },
+      how.startThreads);
   if (std::any_of(chunks.begin(), chunks.end(), [](const Chunk& c) { return !c.complete; })) {
     return std::nullopt;
   }
@@ -157,18 +160,23 @@ std::optional<bool> readTokenValuesInParallel(const ReadAt& read, std::uint64_t 
   // What each thread found, a byte each, since a std::vector<bool> packs its elements.
   std::vector<char> same(chunks.size(), 0);
   std::vector<char> rising(chunks.size(), 0);
-  runOnThreads(chunks.size(), [&](std::size_t i) {
-    const Chunk& chunk = chunks[i];
-    if (i != 0 && chunk.begin != chunk.end && !startsAtWhitespace(read, chunk.begin)) return;
-    ChunkBuffer in(read, chunk);
-    SeriesRange range{series.data() + first[i], series.data() + first[i] + kept[i]};
-    // A chunk cut short by the limit is read only as far as its last kept token.
-    const bool cut = kept[i] < chunk.tokens;
-    const std::size_t tokens = scanner.fillTokenValues(in, range, cut ? kept[i] : limit, how.blockSize);
-    same[i] = static_cast<char>(!in.ended && tokens == kept[i] && (cut || tokens == chunk.tokens));
-    rising[i] = static_cast<char>(
-        isMonotonicallyIncreasing(std::span<const std::int32_t>(series.data() + first[i], kept[i])));
-  });
+  runOnThreads(
+      chunks.size(),
+      [&](std::size_t i) {
+        const Chunk& chunk = chunks[i];
+        if (i != 0 && chunk.begin != chunk.end && !startsAtWhitespace(read, chunk.begin)) return;
+        ChunkBuffer in(read, chunk);
+        SeriesRange range{series.data() + first[i], series.data() + first[i] + kept[i]};
+        // A chunk cut short by the limit is read only as far as its last kept token.
+        const bool cut = kept[i] < chunk.tokens;
+        const std::size_t tokens =
+            scanner.fillTokenValues(in, range, cut ? kept[i] : limit, how.blockSize);
+        same[i] =
+            static_cast<char>(!in.ended && tokens == kept[i] && (cut || tokens == chunk.tokens));
+        rising[i] = static_cast<char>(isMonotonicallyIncreasing(
+            std::span<const std::int32_t>(series.data() + first[i], kept[i])));
+      },
+      how.startThreads);
   if (std::any_of(same.begin(), same.end(), [](char s) { return s == 0; })) return std::nullopt;
   bool increasing = std::all_of(rising.begin(), rising.end(), [](char r) { return r != 0; });
   // Each range's first value against the value before it, the last of the range before.

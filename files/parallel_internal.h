@@ -11,7 +11,7 @@
 #include <limits>
 #include <optional>
 
-#include "files/tokens_internal.h"
+#include "files/tokens.h"
 #include "verdict/series.h"
 
 namespace internal {
@@ -23,7 +23,10 @@ using ReadAt = std::function<std::size_t(std::uint64_t offset, char* to, std::si
 
 // How a parallel read goes; the readers set only the threads.
 struct ParallelRead {
+  // The chunks, each read on a thread of its own, or all on this one where `startThreads` is
+  // false, as where no thread can be started.
   std::size_t threads = 1;
+  bool startThreads = true;
   std::size_t blockSize = defaultBlockSize;
   // The scanner whose fill and count the threads read with: the fastest where none is named.
   const TokenScanner* scanner = nullptr;
@@ -40,9 +43,9 @@ struct ParallelRead {
 // is strictly increasing, or nothing when the two passes did not read the same bytes, or the input
 // ended before `end`; the series is then to be thrown away. Throws what `read` and the series
 // throw.
-std::optional<bool> readTokenValuesInParallel(const ReadAt& read, std::uint64_t begin, std::uint64_t end,
-                               Series& series, const ParallelRead& how,
-                               std::size_t limit = std::numeric_limits<std::size_t>::max());
+std::optional<bool> readTokenValuesInParallel(
+    const ReadAt& read, std::uint64_t begin, std::uint64_t end, Series& series,
+    const ParallelRead& how, std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 }  // namespace internal
 

@@ -1,5 +1,3 @@
-#include "files/parallel_internal.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +8,7 @@
 
 #include "files/files.h"
 #include "files/files_internal.h"
+#include "files/parallel_internal.h"
 #include "gtest/gtest.h"
 #include "tests/support/console.h"
 #include "tests/support/parallel_read.h"
@@ -31,8 +30,8 @@ TEST(ReadTokenValuesInParallel, CutsChunksOnAndAroundEveryKindOfToken) {
   const std::string& text = everyKindOfToken;
   const Series expected = referenceValuesOf(text);
   // As many threads as bytes put a border at every byte; fewer, at every second and third one.
-  for (const std::size_t threads : {text.size(), text.size() - 1, text.size() / 2,
-                                    text.size() / 3, text.size() + 5}) {
+  for (const std::size_t threads :
+       {text.size(), text.size() - 1, text.size() / 2, text.size() / 3, text.size() + 5}) {
     for (const std::size_t blockSize : {1U, 2U, 7U, 64U}) {
       SCOPED_TRACE(std::to_string(threads) + " threads, block size " + std::to_string(blockSize));
       EXPECT_EQ(valuesReadInParallel(text, threads, blockSize), expected);
@@ -91,7 +90,7 @@ TEST(ReadTokenValuesInParallel, SeesBytesThatChangedBetweenThePasses) {
     std::string bytes = original;
     Series series;
     series.reserve(bytes.size());
-    EXPECT_FALSE(internal::readTokenValuesInParallel(readerOf(bytes), 0, bytes.size(), series,
+    EXPECT_FALSE(internal::readTokenValuesInParallel(readAtOf(bytes), 0, bytes.size(), series,
                                                      changedBetweenPasses(bytes, c.changed))
                      .has_value());
   }
@@ -103,7 +102,7 @@ TEST(ReadTokenValuesInParallel, PassesOnAFailedRead) {
   series.reserve(bytes.size());
   const internal::ReadAt failsLate = [&](std::uint64_t offset, char* to, std::size_t size) {
     if (offset > 3000) throw std::ios_base::failure("read error");
-    return readerOf(bytes)(offset, to, size);
+    return readAtOf(bytes)(offset, to, size);
   };
   internal::ParallelRead how;
   how.threads = 3;
@@ -118,13 +117,10 @@ TEST_F(ThreadedReaders, JudgeTheSeamsBetweenChunks) {
     const char* content;
     const char* echo;
   } cases[] = {
-      {"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16",
-       "[1, 2, 3, 4, 5, 6, 7, ... 14, 15, 16] )\n\n"},
+      {"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16", "[1, 2, 3, 4, 5, 6, 7, ... 14, 15, 16] )\n\n"},
       // A decrease and an equal pair where the border of two of four chunks falls.
-      {"1 2 3 4 5 6 7 8 9 9 11 12 13 14 15 16",
-       "[1, 2, 3, 4, 5, 6, 7, ... 14, 15, 16] )\n\n"},
-      {"1 2 3 4 5 6 7 8 9 8 11 12 13 14 15 16",
-       "[1, 2, 3, 4, 5, 6, 7, ... 14, 15, 16] )\n\n"},
+      {"1 2 3 4 5 6 7 8 9 9 11 12 13 14 15 16", "[1, 2, 3, 4, 5, 6, 7, ... 14, 15, 16] )\n\n"},
+      {"1 2 3 4 5 6 7 8 9 8 11 12 13 14 15 16", "[1, 2, 3, 4, 5, 6, 7, ... 14, 15, 16] )\n\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
@@ -172,8 +168,7 @@ TEST_F(ThreadedReaders, GiveTheReadFailureForAFileChangedBetweenThePasses) {
     };
     writeFile("input/f.txt", original);
     Series series = {5};
-    std::string printed =
-        printedBy([&] { internal::loadFlatFileOnThreads("f", series, how); });
+    std::string printed = printedBy([&] { internal::loadFlatFileOnThreads("f", series, how); });
     expectOneVersion(printed, series);
     writeFile("input/f.txt", "4 " + original);
     series = {5};

@@ -3,16 +3,16 @@
 
 #include <cstdint>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "files/files.h"
-#include "files/tokens_internal.h"
+#include "files/tokens.h"
 #include "gtest/gtest.h"
 #include "tests/support/console.h"
 #include "tests/support/scratch.h"
 #include "tests/support/texts.h"
+#include "tests/support/token_readers.h"
 #include "tests/support/working_directory.h"
 
 namespace {
@@ -85,20 +85,15 @@ std::string verdictOnCopiesOf(std::int32_t value) {
   return verdict.append(element).append("] )\n\n");
 }
 
-TEST(SaturatedValues, AreReadAlikeByBothScanners) {
+TEST(SaturatedValues, AreReadAlikeByEveryTokenReader) {
   for (const Token& token : tokens()) {
     SCOPED_TRACE(token.text);
     const std::string text = copiesAtEveryOffset(token.text);
+    // The readers are held to the rule, so the rule is held to the table first.
+    ASSERT_EQ(referenceValuesOf(text), Series(copies, token.value));
     // A block of the usual size; one that ends in every token's digits; one that holds a window.
-    for (const std::size_t blockSize :
-         {internal::defaultBlockSize, std::size_t{7}, std::size_t{64}}) {
-      for (const internal::TokenScanner& scanner : internal::availableScanners()) {
-        std::stringbuf in(text);
-        Series series;
-        scanner.appendTokenValues(in, series, std::numeric_limits<std::size_t>::max(), blockSize);
-        EXPECT_EQ(series, Series(copies, token.value))
-            << scanner.name << " scanner at block size " << blockSize;
-      }
+    for (const std::size_t blockSize : {defaultBlockSize, std::size_t{7}, std::size_t{64}}) {
+      EXPECT_EQ(misreading(text, blockSize), "") << "at block size " << blockSize;
     }
   }
 }

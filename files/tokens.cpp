@@ -1,16 +1,32 @@
 // tokens.cpp: the token scanner over blocks, with its scalar fast path and the careful path
 // that reads whatever the fast paths leave; the vector fast path is in tokens_avx2.cpp.
+//
+// Both scanners are appendTokenValuesWith, each with its own fast path. It reads the stream a
+// block at a time into a buffer aligned to a cache line, with blockLead blanks in front of it
+// (allocateBlock), and between tokens hands the block to the fast path, which reads whole tokens
+// as long as they lie well inside the block, without ever looking at the block's end. The scalar
+// one, appendTokensByWord, reads a plain token, a sign and one to fifteen digits followed by
+// whitespace, from two 8-byte words while plainTokenReach bytes remain.
+//
+// Where a fast path stops, readCarefully reads one token a byte at a time (its digits a word at a
+// time, scanDigits): a token that the fast path refused (sixteen digits or more, or for the word
+// path anything but a plain token), a token near the end of a block, and a token that a block's
+// end cuts in two, whose state it carries to the next block in CarefulToken. So the fast paths
+// stay free of bounds checks, and every odd case has one slow, plain reader. allScanners lists
+// the scanners, each with the test of whether this processor runs it.
+
+#include "files/tokens.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
 #include <ios>
 #include <limits>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -428,7 +444,7 @@ std::size_t countTokensByWord(std::string_view bytes, bool& inToken) {
 
 // The scanners in the order of their speed, each with the test of whether this processor runs it.
 struct ScannerEntry {
-  internal::TokenScanner scanner;
+  TokenScanner scanner;
   bool (*runs)();
 };
 
@@ -445,20 +461,16 @@ bool processorHasVectorInstructions() {
 constexpr ScannerEntry allScanners[] = {
 #if MONOTONIC_VECTOR_SCANNER
     {{"vector", appendTokenValuesWith<Series, internal::appendTokensByWindow<Series>>,
-      appendTokenValuesWith<internal::SeriesRange,
-                            internal::appendTokensByWindow<internal::SeriesRange>>,
+      appendTokenValuesWith<SeriesRange, internal::appendTokensByWindow<SeriesRange>>,
       internal::countTokensByWindow},
      processorHasVectorInstructions},
 #endif
     {{"scalar", appendTokenValuesWith<Series, appendTokensByWord<Series>>,
-      appendTokenValuesWith<internal::SeriesRange, appendTokensByWord<internal::SeriesRange>>,
-      countTokensByWord},
+      appendTokenValuesWith<SeriesRange, appendTokensByWord<SeriesRange>>, countTokensByWord},
      everyProcessorRuns},
 };
 
 }  // namespace
-
-namespace internal {
 
 std::span<const TokenScanner> availableScanners() {
   static const std::vector<TokenScanner> available = [] {
@@ -479,5 +491,3 @@ std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t li
 std::size_t countTokens(std::string_view bytes, bool& inToken) {
   return availableScanners().front().countTokens(bytes, inToken);
 }
-
-}  // namespace internal

@@ -1,6 +1,15 @@
 // tokens_avx2.cpp: the vector scanner's fast path, which finds the tokens of 64-byte windows by
 // their masks and converts the digits of eight tokens at once, with AVX2 and BMI; the block loop
-// and the careful path around it are in tokens.cpp.
+// and the careful path around it are in tokens.cpp. It is the only source compiled for them.
+//
+// appendTokensByWindow reads a gathering at a time (readGathering): gatherOffsets goes through
+// the windows, carrying from one to the next whether it ended inside a token (WindowCarry), and
+// notes where each token's digits start and end (noteOffsets), up to gatheringCapacity tokens;
+// convertBatches then converts them eight at a time, each from the sixteen bytes that end with
+// its last digit, which for a token near the block's start reach into the blanks in front of it.
+// It takes any token for its leading number, whatever follows the digits. The batch that holds a
+// token of sixteen digits or more, and all after it, go back to the careful path, from the first
+// byte of that batch's first token (tokenStart).
 
 #include "files/tokens_internal.h"
 
@@ -32,6 +41,9 @@
 #define MONOTONIC_END_TARGET MONOTONIC_PRAGMA(GCC pop_options)
 #endif
 MONOTONIC_BEGIN_TARGET(MONOTONIC_VECTOR_INSTRUCTIONS)
+// Include nothing below this line: a header's inline functions and templates would be compiled
+// for AVX2 here, and the linker may keep this copy for the scalar scanner too, which would then
+// stop on a processor without AVX2. Every header goes above the region.
 
 namespace {
 
@@ -114,20 +126,20 @@ struct GatheredOffsets {
   DigitOffsets starts;
 };
 
-// The slots noted at once: a window of a series file, whose numbers are mostly ten or eleven
-// characters long, holds five or six.
-constexpr std::size_t notedTogether = 6;
+// How many slots are noted at once: a window of a series file, whose numbers are mostly ten or
+// eleven characters long, holds five or six.
+constexpr std::size_t slotsNotedAtOnce = 6;
 
 // Notes where the bits of `marks` stand, the ends or the starts of tokens' digits, for the window
-// at `offset` from the gathering's start, in slots from `first` on, notedTogether at a time
+// at `offset` from the gathering's start, in slots from `first` on, slotsNotedAtOnce at a time
 // whatever their count: a slot past the tokens takes the window's end, and the next window or the
 // last batch overwrites it. Returns how many bits there were.
 std::size_t noteOffsets(std::uint32_t offset, std::uint64_t marks, std::size_t first,
                         DigitOffsets& offsets) {
   const auto count = static_cast<std::size_t>(std::popcount(marks));
-  for (std::size_t slot = first; slot < first + count; slot += notedTogether) {
+  for (std::size_t slot = first; slot < first + count; slot += slotsNotedAtOnce) {
 #pragma GCC unroll 6
-    for (std::size_t i = slot; i != slot + notedTogether; ++i) {
+    for (std::size_t i = slot; i != slot + slotsNotedAtOnce; ++i) {
       // The instruction itself, which gives 64 for no bit as any other count: the compiler
       // would branch on the end of the bits, and the branch would miss once a window.
       offsets[i] = offset + static_cast<std::uint32_t>(_tzcnt_u64(marks));
@@ -368,8 +380,9 @@ std::size_t countTokensByWindow(std::string_view bytes, bool& inToken) {
       starts = _mm256_sub_epi8(starts, _mm256_andnot_si256(here, before));
     }
     const __m256i sums = _mm256_sad_epu8(starts, zero);
-    count += static_cast<std::size_t>(_mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
-                                      _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3));
+    count +=
+        static_cast<std::size_t>(_mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
+                                 _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3));
   }
   bool previousIsSpace = isSpace(p[-1]);
   for (; p != end; ++p) {

@@ -1,3 +1,8 @@
+// The token scanner: the value of each kind of token, whitespace, the limit and short blocks, with
+// every reader of tokens held to the token rule at block sizes around its words and windows.
+
+#include "files/tokens.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
@@ -10,44 +15,29 @@
 
 #include "files/tokens_internal.h"
 #include "gtest/gtest.h"
-#include "tests/support/parallel_read.h"
+#include "tests/support/token_readers.h"
 #include "tests/support/token_rule.h"
 
 namespace {
 
-Series valuesOf(const std::string& text, std::size_t blockSize, std::size_t limit,
-                internal::ScanFunction scanner) {
+// What appendTokenValues reads from `text`, after checking that every reader reads it as the
+// token rule does.
+Series valuesOf(const std::string& text, std::size_t blockSize = defaultBlockSize,
+                std::size_t limit = noTokenLimit) {
+  EXPECT_EQ(misreading(text, blockSize, limit), "");
   std::stringbuf in(text);
   Series series;
-  const std::size_t count = scanner(in, series, limit, blockSize);
-  EXPECT_EQ(count, series.size());
+  appendTokenValues(in, series, limit, blockSize);
   return series;
 }
 
-// What appendTokenValues reads from `text`, after checking that each scanner this processor
-// runs reads the same, in one pass and on threads that each read a chunk of it.
-Series valuesOf(const std::string& text, std::size_t blockSize = internal::defaultBlockSize,
-                std::size_t limit = std::numeric_limits<std::size_t>::max()) {
-  Series values = valuesOf(text, blockSize, limit, internal::appendTokenValues);
-  for (const internal::TokenScanner& scanner : internal::availableScanners()) {
-    EXPECT_EQ(valuesOf(text, blockSize, limit, scanner.appendTokenValues), values)
-        << scanner.name << " scanner";
-    for (const std::size_t threads : testedThreadCounts) {
-      EXPECT_EQ(valuesReadInParallel(text, threads, blockSize, limit, &scanner),
-                values)
-          << scanner.name << " scanner on " << threads << " threads";
-    }
-  }
-  return values;
-}
-
 TEST(AvailableScanners, NameEachScannerOnceAndEndWithTheOneEveryProcessorRuns) {
-  const auto scanners = internal::availableScanners();
+  const auto scanners = availableScanners();
   ASSERT_FALSE(scanners.empty());
   EXPECT_EQ(scanners.back().name, "scalar");
   std::vector<std::string_view> names(scanners.size());
   std::transform(scanners.begin(), scanners.end(), names.begin(),
-                 [](const internal::TokenScanner& scanner) { return scanner.name; });
+                 [](const TokenScanner& scanner) { return scanner.name; });
   std::sort(names.begin(), names.end());
   EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
 #if MONOTONIC_VECTOR_SCANNER
@@ -135,17 +125,14 @@ TEST(AppendTokenValues, SeparatesTokensByEveryKindOfWhitespace) {
 // and the real one.
 const std::initializer_list<std::size_t> blockSizes = {
     1,  2,  3,  5,  7,  8,  9,  15, 16,  17,   18,
-    19, 20, 31, 32, 33, 63, 64, 65, 100, 4096, internal::defaultBlockSize};
+    19, 20, 31, 32, 33, 63, 64, 65, 100, 4096, defaultBlockSize};
 
-// Checks that `text` reads at every block size as the token rule restated plainly says, up to
-// `limit` tokens.
-void expectTheRuleAtEveryBlockSize(const std::string& text,
-                                   std::size_t limit = std::numeric_limits<std::size_t>::max()) {
-  Series expected = referenceValuesOf(text);
-  if (expected.size() > limit) expected.resize(limit);
+// Checks that every reader reads `text`, up to `limit` tokens, at every block size as the token
+// rule says.
+void expectTheRuleAtEveryBlockSize(const std::string& text, std::size_t limit = noTokenLimit) {
   for (const std::size_t blockSize : blockSizes) {
     SCOPED_TRACE(blockSize);
-    EXPECT_EQ(valuesOf(text, blockSize, limit), expected);
+    EXPECT_EQ(misreading(text, blockSize, limit), "");
   }
 }
 
@@ -176,9 +163,8 @@ TEST(AppendTokenValues, ReadsATokenThatEndsAShortLastBlock) {
     for (const std::size_t blockSize : blockSizes) {
       if (blockSize <= token.size()) continue;
       SCOPED_TRACE(token + " at block size " + std::to_string(blockSize));
-      EXPECT_EQ(valuesOf(std::string(blockSize, ' ') + token, blockSize), referenceValuesOf(token));
-      EXPECT_EQ(valuesOf(std::string(blockSize, ' ') + "3 " + token, blockSize),
-                referenceValuesOf("3 " + token));
+      EXPECT_EQ(misreading(std::string(blockSize, ' ') + token, blockSize), "");
+      EXPECT_EQ(misreading(std::string(blockSize, ' ') + "3 " + token, blockSize), "");
     }
   }
 }
@@ -265,7 +251,7 @@ TEST(AppendTokenValues, ReadsPlainTokensWhereverTheyFallInTheVectorScannersWindo
   const Series expected = referenceValuesOf(text);
   for (const std::size_t limit : {1U, 7U, 8U, 9U, 15U, 255U, 256U, 257U, 511U, 512U, 513U, 1000U}) {
     SCOPED_TRACE(limit);
-    EXPECT_EQ(valuesOf(text, internal::defaultBlockSize, limit),
+    EXPECT_EQ(valuesOf(text, defaultBlockSize, limit),
               Series(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(limit)));
   }
 }
@@ -277,17 +263,17 @@ TEST(AppendTokenValues, ReadsTokensThatStartABlock) {
     SCOPED_TRACE(blockSize);
     std::string text(blockSize, ' ');
     for (int i = 0; i < 20; ++i) text += std::to_string(-7 * i) + ' ' + std::to_string(i) + ' ';
-    EXPECT_EQ(valuesOf(text, blockSize), referenceValuesOf(text));
+    EXPECT_EQ(misreading(text, blockSize), "");
     // A block of digits before it must not show through as digits of the token.
     std::string afterDigits(blockSize - 1, '5');
     afterDigits.append(" ").append(text.substr(blockSize));
-    EXPECT_EQ(valuesOf(afterDigits, blockSize), referenceValuesOf(afterDigits));
+    EXPECT_EQ(misreading(afterDigits, blockSize), "");
   }
 }
 
 TEST(AppendTokenValues, StopsAtTheLimit) {
-  EXPECT_EQ(valuesOf("10 20 30 40", internal::defaultBlockSize, 3), (Series{10, 20, 30}));
-  EXPECT_EQ(valuesOf("10 20", internal::defaultBlockSize, 0), Series{});
+  EXPECT_EQ(valuesOf("10 20 30 40", defaultBlockSize, 3), (Series{10, 20, 30}));
+  EXPECT_EQ(valuesOf("10 20", defaultBlockSize, 0), Series{});
   EXPECT_EQ(valuesOf("10 20", 1, 5), (Series{10, 20}));
   // Far from the end of a block too, where whole tokens are read without looking at it.
   std::string many;
@@ -296,7 +282,7 @@ TEST(AppendTokenValues, StopsAtTheLimit) {
     many += std::to_string(i) + '\n';
     if (i < 50) firstFifty.push_back(i);
   }
-  EXPECT_EQ(valuesOf(many, internal::defaultBlockSize, 50), firstFifty);
+  EXPECT_EQ(valuesOf(many, defaultBlockSize, 50), firstFifty);
 }
 
 // No block of that size fits in memory, but the values must still be read, through the small one.
@@ -311,7 +297,7 @@ TEST(AppendTokenValues, ReadsThroughASmallBlockWhenTheAskedOneCannotBeHad) {
 TEST(AppendTokenValues, AppendsToWhatTheSeriesHolds) {
   std::stringbuf in("3 4");
   Series series{1, 2};
-  internal::appendTokenValues(in, series);
+  appendTokenValues(in, series);
   EXPECT_EQ(series, (Series{1, 2, 3, 4}));
 }
 

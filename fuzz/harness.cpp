@@ -1,3 +1,5 @@
+// What every fuzz target shares: its scratch working directory and the report of a finding.
+
 #include "fuzz/harness.h"
 
 #include <cstdlib>

@@ -1,6 +1,9 @@
 #ifndef MONOTONIC_FUZZ_HARNESS_H_
 #define MONOTONIC_FUZZ_HARNESS_H_
 
+// The entry points that libFuzzer and the corpus replay call, and what a fuzz target uses to
+// work in a scratch directory and to report a finding.
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

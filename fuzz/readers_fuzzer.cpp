@@ -1,7 +1,6 @@
 // Any bytes as the content of a series file: the flat and the formatted reader must print exactly
-// what a plain, token-by-token restatement of the file rules gives, and the block scanner, driven
-// directly at a block size and a token limit taken from the input, must agree with it as well,
-// by each scanner that this processor runs, in one pass and on threads that each read a chunk.
+// what a plain, token-by-token restatement of the file rules gives, and every token reader, driven
+// directly at a block size and a token limit taken from the input, must agree with it as well.
 //
 // Input layout: byte 0 chooses the block size, byte 1 the token limit, the rest is the file.
 
@@ -11,18 +10,17 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "files/files.h"
-#include "files/tokens_internal.h"
 #include "fuzz/harness.h"
 #include "tests/support/console.h"
 #include "tests/support/parallel_read.h"
 #include "tests/support/scratch.h"
 #include "tests/support/texts.h"
+#include "tests/support/token_readers.h"
 #include "tests/support/token_rule.h"
 #include "verdict/verdict.h"
 
@@ -82,34 +80,16 @@ void checkFormattedReader(std::string_view content) {
   if (series != expected) fail("formatted reader series", reportOf(series), reportOf(expected));
 }
 
-void checkScanner(const std::string& name, internal::ScanFunction scan, std::string_view content,
-                  std::size_t blockSize, std::size_t limit) {
-  std::stringbuf in{std::string(content)};
-  Series series = {42, 43};
-  const std::size_t scanned = scan(in, series, limit, blockSize);
-  std::vector<std::string_view> tokens = tokensOf(content);
-  if (tokens.size() > limit) tokens.resize(limit);
-  Series expected = {42, 43};
-  const Series values = tokenValues(tokens);
-  expected.insert(expected.end(), values.begin(), values.end());
-  const std::string what =
-      name + " at block size " + std::to_string(blockSize) + ", limit " + std::to_string(limit);
-  requireEqual(what + ": count", std::to_string(scanned), std::to_string(tokens.size()));
-  if (series != expected) fail(what, reportOf(series), reportOf(expected));
-}
-
-// The threaded reader at the same block size and limit, on threads enough to put a border in
-// every few bytes, against the token rule.
-void checkParallelRead(const std::string& name, const internal::TokenScanner& scanner,
-                       std::string_view content, std::size_t blockSize, std::size_t limit) {
+// The threaded reader on threads enough to put a border in every few bytes, which the token
+// readers run in chunks on one thread.
+void checkThreadedRead(std::string_view content, std::size_t blockSize, std::size_t limit) {
   std::vector<std::string_view> tokens = tokensOf(content);
   if (tokens.size() > limit) tokens.resize(limit);
   const Series expected = tokenValues(tokens);
   for (const std::size_t threads : testedThreadCounts) {
-    const std::optional<Series> series =
-        valuesReadInParallel(content, threads, blockSize, limit, &scanner);
+    const std::optional<Series> series = valuesReadInParallel(content, threads, blockSize, limit);
     if (series != expected) {
-      fail(name + " on " + std::to_string(threads) + " threads at block size " +
+      fail("the threaded reader on " + std::to_string(threads) + " threads at block size " +
                std::to_string(blockSize) + ", limit " + std::to_string(limit),
            series ? reportOf(*series) : "no values, or the wrong verdict", reportOf(expected));
     }
@@ -132,12 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view content(reinterpret_cast<const char*>(data) + 2, size - 2);
   checkFlatReader(content);
   checkFormattedReader(content);
-  checkScanner("scanner", internal::appendTokenValues, content, blockSize, limit);
-  for (const internal::TokenScanner& scanner : internal::availableScanners()) {
-    checkScanner(std::string(scanner.name) + " scanner", scanner.appendTokenValues, content,
-                 blockSize, limit);
-    checkParallelRead(std::string(scanner.name) + " scanner", scanner, content,
-                      blockSize, limit);
-  }
+  requireEqual("token readers at block size " + std::to_string(blockSize) + ", limit " +
+                   std::to_string(limit),
+               misreading(content, blockSize, limit), "");
+  checkThreadedRead(content, blockSize, limit);
   return 0;
 }

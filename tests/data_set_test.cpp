@@ -1,6 +1,7 @@
 // Runs the program on every file of the data set that the build assembles and holds each verdict
 // to the line that the table of input/README.md documents for the file, so that the table and
-// the files cannot drift apart.
+// the files cannot drift apart; and holds the data set and every document that lists the test
+// cases, or says how many there are, to the catalogue.
 
 #include <algorithm>
 #include <cstddef>
@@ -8,15 +9,19 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "files/catalogue.h"
+#include "files/catalogue_internal.h"
 #include "gtest/gtest.h"
 #include "tests/program.h"
 #include "tests/support/texts.h"
+#include "tests/support/token_rule.h"
 
 namespace {
 
@@ -97,7 +102,7 @@ TEST(CatalogueTable, ListsEveryTestcaseAndBothMenuFilesOnce) {
   // With no name twice and none outside the catalogue, the count settles that all are there.
   EXPECT_TRUE(names.contains("formatted"));
   EXPECT_TRUE(names.contains("flat"));
-  EXPECT_EQ(names.size(), 27U + 2U);
+  EXPECT_EQ(names.size(), internal::testcases.size() + 2);
 }
 
 TEST(CatalogueTable, ListsExactlyTheFilesOfTheDataDirectory) {
@@ -108,6 +113,129 @@ TEST(CatalogueTable, ListsExactlyTheFilesOfTheDataDirectory) {
     present.insert(entry.path().filename().string());
   }
   EXPECT_EQ(present, listed);
+}
+
+const std::vector<std::string_view> catalogue(internal::testcases.begin(),
+                                              internal::testcases.end());
+
+std::string joined(const std::vector<std::string_view>& names) {
+  std::string list;
+  for (const std::string_view name : names) list.append(list.empty() ? "" : " ").append(name);
+  return list;
+}
+
+std::string readDocument(const char* path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return std::move(text).str();
+}
+
+// What is wrong where `document` says how many test cases there are, as "<number> test cases":
+// nothing when it says so at least once and always with the catalogue's number.
+std::vector<std::string> staleCounts(const std::string& place, const std::string& document) {
+  const std::regex countPhrase(R"(([0-9]+) test cases)");
+  std::vector<std::string> stale;
+  bool counted = false;
+  for (std::sregex_iterator match(document.begin(), document.end(), countPhrase), end; match != end;
+       ++match) {
+    counted = true;
+    if ((*match)[1] != std::to_string(catalogue.size())) {
+      stale.push_back(place + ": says \"" + match->str() + "\"");
+    }
+  }
+  if (!counted) stale.push_back(place + ": no longer says how many test cases there are");
+  return stale;
+}
+
+// The manual page as its reader sees the words: a hyphen written \- is a hyphen.
+std::string unescapedManualPage() {
+  std::string text = readDocument(MANUAL_PAGE);
+  for (std::size_t escape = text.find("\\-"); escape != std::string::npos;
+       escape = text.find("\\-", escape)) {
+    text.erase(escape, 1);
+  }
+  return text;
+}
+
+// The words of the bold lines of the manual page's TEST CASES section, which name the test cases.
+std::vector<std::string_view> testcasesInBold(std::string_view page) {
+  const std::size_t start = page.find("\n.SH \"TEST CASES\"\n");
+  if (start == std::string_view::npos) return {};
+  std::string_view section = page.substr(start + 1);
+  section = section.substr(0, section.find("\n.SH "));
+  std::vector<std::string_view> names;
+  for (std::size_t bold = section.find("\n.B "); bold != std::string_view::npos;
+       bold = section.find("\n.B ", bold + 1)) {
+    const std::string_view line = section.substr(bold + 4, section.find('\n', bold + 1) - bold - 4);
+    std::ranges::copy(tokensOf(line), std::back_inserter(names));
+  }
+  return names;
+}
+
+// The test case message as the manual page quotes it, over as many lines as it takes.
+std::string testcaseMessageIn(std::string page) {
+  std::ranges::replace(page, '\n', ' ');
+  const std::size_t start = page.find("Please enter a testcase! (");
+  if (start == std::string::npos) return {};
+  return page.substr(start, page.find(')', start) + 1 - start);
+}
+
+std::vector<std::string> staleManualPage() {
+  const std::string page = unescapedManualPage();
+  std::vector<std::string> stale = staleCounts("doc/monotonic.1.in", page);
+  // The bold lines group the names, in an order of their own.
+  const std::vector<std::string_view> bold = testcasesInBold(page);
+  std::vector<std::string_view> boldSorted = bold;
+  std::vector<std::string_view> catalogueSorted = catalogue;
+  std::ranges::sort(boldSorted);
+  std::ranges::sort(catalogueSorted);
+  if (boldSorted != catalogueSorted) {
+    stale.push_back("doc/monotonic.1.in: the bold lines of TEST CASES name " + joined(bold));
+  }
+  const std::string message = testcaseMessageIn(page);
+  if (texts::testcasesListedIn(message) != catalogue) {
+    stale.push_back("doc/monotonic.1.in: quotes the test case message as \"" + message + "\"");
+  }
+  return stale;
+}
+
+std::vector<std::string> staleDataSet() {
+  std::vector<std::string> stale;
+  for (const std::string_view name : catalogue) {
+    const std::string file = std::string(name) + ".txt";
+    if (!std::filesystem::exists(dataDirectory / file)) {
+      stale.push_back("input/: the build puts no " + file +
+                      " in the data set; commit it and list it in input/CMakeLists.txt, or "
+                      "generate it there");
+    }
+  }
+  std::vector<std::string_view> rows;
+  for (const Row& row : tableRows()) {
+    if (row.name != "formatted" && row.name != "flat") rows.emplace_back(row.name);
+  }
+  if (rows != catalogue) {
+    stale.push_back("input/README.md: the table's rows are " + joined(rows));
+  }
+  return stale;
+}
+
+// A name added to the catalogue, or taken from it, fails this test until every place that lists
+// the names or counts them says the same, and the failure names each place still to change.
+TEST(Catalogue, IsListedAlikeWhereverItIsListedOrCounted) {
+  std::vector<std::string> stale = staleDataSet();
+  std::string error = texts::testcaseError;
+  error.pop_back();
+  if (texts::testcasesListedIn(error) != catalogue) {
+    stale.emplace_back("tests/support/texts.h: testcaseError lists other names");
+  }
+  std::ranges::move(staleManualPage(), std::back_inserter(stale));
+  std::ranges::move(staleCounts("README.md", readDocument(README)), std::back_inserter(stale));
+  std::string report;
+  for (const std::string& place : stale) report += "\n  " + place;
+  EXPECT_TRUE(stale.empty()) << "The catalogue (files/catalogue_internal.h) holds "
+                             << catalogue.size() << " names: " << joined(catalogue)
+                             << "; still to change:" << report;
 }
 
 std::string rowName(const ::testing::TestParamInfo<Row>& param) {

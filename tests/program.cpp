@@ -1,3 +1,6 @@
+// Running the built program for the end-to-end tests: through the shell in a scratch directory,
+// on pipes for a conversation, or on a descriptor of the test's choosing.
+
 #include "tests/program.h"
 
 #include <poll.h>

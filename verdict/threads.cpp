@@ -1,12 +1,12 @@
 // threads.cpp: the processors that the process may run on, and the series' pages given back on
 // several threads.
 
-#include "verdict/threads_internal.h"
-
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <thread>
+
+#include "verdict/threads_internal.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -43,8 +43,7 @@ void giveBackPages(void* storage, std::size_t size) noexcept {
   constexpr std::size_t leastShare = std::size_t{32} << 20;
   constexpr std::size_t mostThreads = 16;
   if (size < 2 * leastShare) return;
-  const std::size_t threads =
-      std::min({usableProcessors(), mostThreads, size / leastShare});
+  const std::size_t threads = std::min({usableProcessors(), mostThreads, size / leastShare});
   if (threads < 2) return;
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   // Whole pages only: the first and the last may hold the allocator's own bookkeeping.

@@ -20,10 +20,11 @@ std::size_t usableProcessors();
 
 // Runs `work` on each index below `count`, each on a thread of its own but the first, which runs
 // here, as do those that no thread could be started for (a thread takes a stack, which a limit on
-// memory may refuse): so fewer threads give the same result. Rethrows the first failure, in the
-// order of the indices, once every thread has ended.
+// memory may refuse), or all of them where `startThreads` is false: so fewer threads give the
+// same result. Rethrows the first failure, in the order of the indices, once every thread has
+// ended.
 template <typename Work>
-void runOnThreads(std::size_t count, const Work& work) {
+void runOnThreads(std::size_t count, const Work& work, bool startThreads = true) {
   std::vector<std::exception_ptr> failures(count);
   const auto guarded = [&](std::size_t i) {
     try {
@@ -35,8 +36,8 @@ void runOnThreads(std::size_t count, const Work& work) {
   std::vector<std::thread> threads;
   std::size_t started = 1;
   try {
-    threads.reserve(count - 1);
-    for (; started < count; ++started) threads.emplace_back(guarded, started);
+    if (startThreads) threads.reserve(count - 1);
+    for (; startThreads && started < count; ++started) threads.emplace_back(guarded, started);
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
   }

@@ -1,3 +1,5 @@
+// The increase test, and the verdict report with its echo, abbreviated from twelve elements on.
+
 #include "verdict/verdict.h"
 
 #include <cstddef>

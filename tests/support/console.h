@@ -1,6 +1,8 @@
 #ifndef MONOTONIC_TESTS_SUPPORT_CONSOLE_H_
 #define MONOTONIC_TESTS_SUPPORT_CONSOLE_H_
 
+// Capturing what a piece of the program writes to standard output.
+
 #include <iostream>
 #include <sstream>
 #include <string>

@@ -27,7 +27,7 @@ inline internal::ParallelRead onThreads(std::size_t threads) {
   return how;
 }
 
-inline internal::ReadAt readerOf(std::string_view bytes) {
+inline internal::ReadAt readAtOf(std::string_view bytes) {
   return [bytes](std::uint64_t offset, char* to, std::size_t size) -> std::size_t {
     if (offset >= bytes.size()) return 0;
     const std::size_t given =
@@ -39,17 +39,18 @@ inline internal::ReadAt readerOf(std::string_view bytes) {
 
 // What the threaded reader reads from `bytes`; nothing where it says that the two passes differed,
 // which the same bytes never should, or where its verdict is not that of the values it read.
-inline std::optional<Series> valuesReadInParallel(std::string_view bytes, std::size_t threads,
-                                   std::size_t blockSize = internal::defaultBlockSize,
-                                   std::size_t limit = std::numeric_limits<std::size_t>::max(),
-                                   const internal::TokenScanner* scanner = nullptr) {
+inline std::optional<Series> valuesReadInParallel(
+    std::string_view bytes, std::size_t threads, std::size_t blockSize = defaultBlockSize,
+    std::size_t limit = std::numeric_limits<std::size_t>::max(),
+    const TokenScanner* scanner = nullptr, bool startThreads = true) {
   Series series;
   series.reserve(std::min(bytes.size() / 2 + 1, limit));
   internal::ParallelRead how = onThreads(threads);
   how.blockSize = blockSize;
   how.scanner = scanner;
+  how.startThreads = startThreads;
   const std::optional<bool> increasing =
-      internal::readTokenValuesInParallel(readerOf(bytes), 0, bytes.size(), series, how, limit);
+      internal::readTokenValuesInParallel(readAtOf(bytes), 0, bytes.size(), series, how, limit);
   if (!increasing || *increasing != isMonotonicallyIncreasing(series)) return std::nullopt;
   return series;
 }

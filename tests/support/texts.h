@@ -5,7 +5,10 @@
 // like the console. They are typed here again rather than taken from the program, so that a
 // changed text fails the tests.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // In a namespace of their own, so that short names such as texts::count and texts::yes clash
 // with no test's variables.
@@ -33,6 +36,23 @@ inline const std::string testcaseError =
     "Please enter a testcase! (a1i, a1ii, a2, a3, a4, a5, a6, a7, a8, a9, a10, b1, b2, b3, b4, b5, "
     "d1, d2, d3, d4, d5, d6, d7, stress-test-false, stress-test-true, stress-test-1m-false, or "
     "stress-test-1m-true)\n";
+
+// The names that a test case message lists as "(a, b, or c)", in its order; none when `message`
+// is not spelt so.
+inline std::vector<std::string_view> testcasesListedIn(std::string_view message) {
+  const std::string_view opening = "Please enter a testcase! (";
+  if (!message.starts_with(opening) || !message.ends_with(')')) return {};
+  std::string_view list = message.substr(opening.size(), message.size() - opening.size() - 1);
+  std::vector<std::string_view> names;
+  for (std::size_t comma = list.find(", "); comma != std::string_view::npos;
+       comma = list.find(", ")) {
+    names.push_back(list.substr(0, comma));
+    list.remove_prefix(comma + 2);
+  }
+  if (!list.starts_with("or ")) return {};
+  names.push_back(list.substr(3));
+  return names;
+}
 
 // The verdict report up to its echo, which the tests write out: texts::yes + "[1, 2] )\n\n".
 inline const std::string yes =
