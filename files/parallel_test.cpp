@@ -113,23 +113,31 @@ TEST(ReadTokenValuesInParallel, PassesOnAFailedRead) {
 using ThreadedReaders = InScratchWorkingDirectory;
 
 TEST_F(ThreadedReaders, JudgeTheSeamsBetweenChunks) {
+  // A decrease and an equal pair, with a border between them at some thread count or other.
   const struct {
     const char* content;
-    const char* echo;
+    bool increasing;
   } cases[] = {
-      {"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16", "[1, 2, 3, 4, 5, 6, 7, ... 14, 15, 16] )\n\n"},
-      // A decrease and an equal pair where the border of two of four chunks falls.
-      {"1 2 3 4 5 6 7 8 9 9 11 12 13 14 15 16", "[1, 2, 3, 4, 5, 6, 7, ... 14, 15, 16] )\n\n"},
-      {"1 2 3 4 5 6 7 8 9 8 11 12 13 14 15 16", "[1, 2, 3, 4, 5, 6, 7, ... 14, 15, 16] )\n\n"},
+      {"1 2 3 4 5 6 7 8 9 10 11 12 13", true},
+      {"1 2 3 4 5 6 7 7 9 10 11 12 13", false},
+      {"1 2 3 4 5 6 7 6 9 10 11 12 13", false},
+      {"-5 -4 -3 -2 -1 0 1 2 3 4 5 +6 +6", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
     writeFile("input/f.txt", c.content);
-    Series series;
-    const std::string printed =
-        printedBy([&] { internal::loadFlatFileOnThreads("f", series, onThreads(4)); });
-    const bool rising = c.content == cases[0].content;
-    EXPECT_EQ(printed, texts::loaded("input/f.txt") + (rising ? texts::yes : texts::no) + c.echo);
+    const std::string expected = printedBy([&] {
+      Series series;
+      loadFlatFile("f", series);
+    });
+    ASSERT_NE(expected.find(c.increasing ? texts::yes : texts::no), std::string::npos);
+    for (std::size_t threads = 2; threads <= std::string_view(c.content).size(); ++threads) {
+      Series series;
+      EXPECT_EQ(
+          printedBy([&] { internal::loadFlatFileOnThreads("f", series, onThreads(threads)); }),
+          expected)
+          << threads << " threads";
+    }
   }
 }
 
@@ -150,7 +158,11 @@ TEST_F(ThreadedReaders, GiveTheReadFailureForAFileChangedBetweenThePasses) {
       // the second pass reads is the new version.
       {"rewritten",
        [] { writeFile("input/f.txt", "100000000 200000000 300000000 400000001\n"); },
+#if defined(_WIN32)
        {100000000, 200000000, 300000000, 400000001}},
+#else
+       {}},
+#endif
   };
   const std::string failed =
       texts::loaded("input/f.txt") + "The file could not be read to its end!\n\n";
