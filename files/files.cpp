@@ -4,6 +4,7 @@
 
 // A file of 2 GiB or more must open, and be read at its offsets, where off_t would have 32 bits.
 #ifndef _FILE_OFFSET_BITS
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the C library's own.
 #define _FILE_OFFSET_BITS 64
 #endif
 
@@ -122,6 +123,7 @@ std::size_t readAt(int descriptor, std::uint64_t offset, char* to, std::size_t s
 struct DescriptorBuffer : std::streambuf {
   explicit DescriptorBuffer(int open) : descriptor(open) {}
 
+ private:
   int descriptor;
   // How far the file has been read.
   std::uint64_t offset = 0;
@@ -164,8 +166,8 @@ struct DescriptorBuffer : std::streambuf {
   // Only where the reading stands, which the formatted reader's threads start from.
   pos_type seekoff(off_type distance, std::ios_base::seekdir direction,
                    std::ios_base::openmode /*which*/) override {
-    if (distance != 0 || direction != std::ios_base::cur) return pos_type(off_type(-1));
-    return pos_type(static_cast<off_type>(offset) - (egptr() - gptr()));
+    if (distance != 0 || direction != std::ios_base::cur) return {off_type{-1}};
+    return {static_cast<off_type>(offset) - (egptr() - gptr())};
   }
 };
 

@@ -28,7 +28,7 @@ class SeriesFiles : public InScratchWorkingDirectory {
   // threads, each reading a chunk of the file, it prints and reads the same.
   static std::string readFlat(const std::string& name, Series& series) {
     const Series before = series;
-    const std::string printed = printedBy([&] { loadFlatFile(name, series); });
+    std::string printed = printedBy([&] { loadFlatFile(name, series); });
     for (const std::size_t threads : testedThreadCounts) {
       Series threaded = before;
       EXPECT_EQ(
@@ -41,7 +41,7 @@ class SeriesFiles : public InScratchWorkingDirectory {
   }
   static std::string readFormatted(const std::string& name, Series& series) {
     const Series before = series;
-    const std::string printed = printedBy([&] { loadFormattedFile(name, series); });
+    std::string printed = printedBy([&] { loadFormattedFile(name, series); });
     for (const std::size_t threads : testedThreadCounts) {
       Series threaded = before;
       EXPECT_EQ(printedBy([&] {

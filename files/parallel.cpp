@@ -36,10 +36,11 @@ std::uint64_t nextWhitespace(const internal::ReadAt& read, std::uint64_t from, s
     const std::size_t received = read(from, bytes.data(), wanted);
     // An input shorter than it was said to be is seen by the passes.
     if (received == 0) return end;
-    const auto space =
-        std::find_if(bytes.begin(), bytes.begin() + received, [](char c) { return isSpace(c); });
-    if (space != bytes.begin() + received)
-      return from + static_cast<std::uint64_t>(space - bytes.begin());
+    const char* const space =
+        std::find_if(bytes.data(), bytes.data() + received, [](char c) { return isSpace(c); });
+    if (space != bytes.data() + received) {
+      return from + static_cast<std::uint64_t>(space - bytes.data());
+    }
     from += received;
   }
   return end;
@@ -92,11 +93,14 @@ void countTokens(const internal::ReadAt& read, Chunk& chunk, CountFunction count
 }
 
 // The bytes of one chunk as a stream buffer for the scanner, which reads it by sgetn alone.
-// `ended` says whether the input ended before the chunk did.
 struct ChunkBuffer : std::streambuf {
   ChunkBuffer(const internal::ReadAt& reader, const Chunk& chunk)
       : read(reader), at(chunk.begin), end(chunk.end) {}
 
+  // Whether the input ended before the chunk did.
+  [[nodiscard]] bool endedEarly() const { return ended; }
+
+ private:
   const internal::ReadAt& read;
   std::uint64_t at;
   std::uint64_t end;
@@ -171,8 +175,8 @@ std::optional<bool> readTokenValuesInParallel(const ReadAt& read, std::uint64_t 
         const bool cut = kept[i] < chunk.tokens;
         const std::size_t tokens =
             scanner.fillTokenValues(in, range, cut ? kept[i] : limit, how.blockSize);
-        same[i] =
-            static_cast<char>(!in.ended && tokens == kept[i] && (cut || tokens == chunk.tokens));
+        same[i] = static_cast<char>(!in.endedEarly() && tokens == kept[i] &&
+                                    (cut || tokens == chunk.tokens));
         rising[i] = static_cast<char>(isMonotonicallyIncreasing(
             std::span<const std::int32_t>(series.data() + first[i], kept[i])));
       },

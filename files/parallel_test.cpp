@@ -141,6 +141,18 @@ TEST_F(ThreadedReaders, JudgeTheSeamsBetweenChunks) {
   }
 }
 
+// What a reader prints of a file that changed between the passes, and the series it leaves: the
+// read failure and nothing, or where `changedVersion` is not empty, a verdict on that.
+void expectOneVersion(const std::string& printed, const Series& series,
+                      const Series& changedVersion) {
+  if (printed == texts::loaded("input/f.txt") + "The file could not be read to its end!\n\n") {
+    EXPECT_EQ(series, Series{});
+    return;
+  }
+  ASSERT_FALSE(changedVersion.empty()) << printed;
+  EXPECT_EQ(series, changedVersion);
+}
+
 // The file itself changed between the passes, as a writer would change it: the reader must see
 // it, or judge one version of the file whole.
 TEST_F(ThreadedReaders, GiveTheReadFailureForAFileChangedBetweenThePasses) {
@@ -164,28 +176,18 @@ TEST_F(ThreadedReaders, GiveTheReadFailureForAFileChangedBetweenThePasses) {
        {}},
 #endif
   };
-  const std::string failed =
-      texts::loaded("input/f.txt") + "The file could not be read to its end!\n\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     internal::ParallelRead how = onThreads(4);
     how.betweenPasses = c.change;
-    const auto expectOneVersion = [&](const std::string& printed, const Series& series) {
-      if (printed == failed) {
-        EXPECT_EQ(series, Series{});
-        return;
-      }
-      ASSERT_FALSE(c.changedVersion.empty()) << printed;
-      EXPECT_EQ(series, c.changedVersion);
-    };
     writeFile("input/f.txt", original);
     Series series = {5};
     std::string printed = printedBy([&] { internal::loadFlatFileOnThreads("f", series, how); });
-    expectOneVersion(printed, series);
+    expectOneVersion(printed, series, c.changedVersion);
     writeFile("input/f.txt", "4 " + original);
     series = {5};
     printed = printedBy([&] { internal::loadFormattedFileOnThreads("f", series, how); });
-    expectOneVersion(printed, series);
+    expectOneVersion(printed, series, c.changedVersion);
   }
 }
 

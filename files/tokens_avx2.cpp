@@ -366,7 +366,7 @@ std::size_t countTokensByWindow(std::string_view bytes, bool& inToken) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   if (p == end) return 0;
-  std::size_t count = static_cast<std::size_t>(!inToken && !isSpace(*p));
+  auto count = static_cast<std::size_t>(!inToken && !isSpace(*p));
   ++p;
   constexpr std::ptrdiff_t lane = sizeof(__m256i);
   const __m256i zero = _mm256_setzero_si256();

@@ -19,11 +19,6 @@
 // that thread's memory node, at the cost of a pass over the whole series.
 template <typename T>
 struct UninitialisedAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = UninitialisedAllocator<U>;
-  };
-
   UninitialisedAllocator() = default;
   template <typename U>
   // NOLINTNEXTLINE(*-explicit-*): the containers convert between allocators implicitly.
