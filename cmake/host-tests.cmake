@@ -1,6 +1,6 @@
 # The host-side test project of a cross build: the end-to-end tests drive the program through the
 # shell, so a cross build builds them for this machine, in a build of its own below tests/host/,
-# from this same tree (see tests/CMakeLists.txt). That build sets the options below, and the
+# from this same tree (see cmake/cross-tests.cmake). That build sets the options below, and the
 # root CMakeLists.txt then builds only what this file adds.
 
 # The command that runs the cross-built program, set only by that build.
@@ -13,7 +13,7 @@ set(MONOTONIC_PROGRAM_POINTER_SIZE "" CACHE STRING
 set(MONOTONIC_DATA_DIRECTORY "" CACHE PATH "The input/ folder that the cross build assembled")
 if(MONOTONIC_PROGRAM_COMMAND)
   find_package(GTest REQUIRED)
-  include(GoogleTest)
+  include(cmake/test-discovery.cmake)
   # The test case catalogue is all that the tests take from the program's libraries; their unit
   # tests belong to the cross build.
   set(BUILD_TESTING OFF)
