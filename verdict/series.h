@@ -21,8 +21,7 @@ template <typename T>
 struct UninitialisedAllocator : std::allocator<T> {
   UninitialisedAllocator() = default;
   template <typename U>
-  // NOLINTNEXTLINE(*-explicit-*): the containers convert between allocators implicitly.
-  UninitialisedAllocator(const UninitialisedAllocator<U>& /*other*/) noexcept {}
+  explicit UninitialisedAllocator(const UninitialisedAllocator<U>& /*other*/) noexcept {}
 
   template <typename U>
   void construct(U* place) noexcept {
