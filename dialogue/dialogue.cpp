@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <ios>
 #include <iostream>
@@ -15,12 +16,13 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "dialogue/dialogue_internal.h"
 #include "files/catalogue.h"
 #include "files/characters.h"
 #include "files/files.h"
-#include "verdict/output.h"
+#include "verdict/stream_failures.h"
 #include "verdict/verdict.h"
 
 namespace {
@@ -37,7 +39,8 @@ bool inputHasEnded() { return std::cin.eof() || std::cin.bad(); }
 // The end of input is final: a terminal delivers more after Ctrl-D, but a dialogue that read on
 // would wait with no prompt on screen. A read that fails (a closed or write-only descriptor, a
 // directory, a hang-up, a non-blocking descriptor with nothing in it) ends the input as well,
-// since asking again could not succeed; the stream buffer throws then, with stdio out of sync.
+// since asking again could not succeed; but its reason is kept, so that the run does not end as
+// if every answer had been read. The stream buffer throws then, with stdio out of sync.
 //
 // A read may change errno, so the reason of a failed write is kept first.
 Traits::int_type peekInput() {
@@ -52,7 +55,9 @@ Traits::int_type peekInput() {
     const Traits::int_type c = input.sgetc();
     if (Traits::eq_int_type(c, Traits::eof())) std::cin.setstate(std::ios_base::eofbit);
     return c;
-  } catch (const std::ios_base::failure&) {
+  } catch (const std::ios_base::failure& failure) {
+    const std::error_code reason = failure.code();
+    noteReadFailure(reason.category() == std::generic_category() ? reason.value() : errno);
     std::cin.setstate(std::ios_base::badbit);
     return Traits::eof();
   }

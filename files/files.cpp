@@ -28,7 +28,7 @@
 #include "files/files_internal.h"
 #include "files/parallel_internal.h"
 #include "files/tokens.h"
-#include "verdict/output.h"
+#include "verdict/stream_failures.h"
 #include "verdict/threads_internal.h"
 #include "verdict/verdict.h"
 
@@ -171,8 +171,12 @@ struct DescriptorBuffer : std::streambuf {
   }
 };
 
-// Opens `path` and says on standard output whether it was found.
-OpenFile openSeriesFile(const std::string& path) {
+constexpr const char* tooLarge = "Not enough memory for this series!";
+
+// Opens `path` and says on standard output whether it was found. Whatever it allocates, it
+// allocates before any room for the series: where even that finds no memory, the series would
+// not have fitted either.
+OpenFile openSeriesFile(const std::string& path) try {
   OpenFile file;
   file.descriptor = openDescriptor(path);
   if (file.descriptor >= 0 && !describe(file)) {
@@ -183,10 +187,14 @@ OpenFile openSeriesFile(const std::string& path) {
     std::cout << "File not found! \"" << path << "\"\n\n";
     return file;
   }
-  std::cout << '"' << path << "\" loaded.\n";
+  // On screen before the first read, which may wait for a pipe's writer or a terminal's user.
+  std::cout << '"' << path << "\" loaded.\n" << std::flush;
   // Reading the file may change errno.
   noteWriteFailure();
   return file;
+} catch (const std::bad_alloc&) {
+  std::cout << tooLarge << "\n\n";
+  return {};
 }
 
 // Below this size a file is read on one thread: starting threads and reading the file twice
@@ -234,11 +242,14 @@ bool readInParallel(const OpenFile& file, std::uint64_t offset, std::size_t thre
 // Reserves room for as many values as a file of this size can hold, one digit and one separator
 // each, so that the series never regrows while it is read. Pages that no value reaches are
 // never touched, so the unused part costs address space only. Returns whether the room is there;
-// without it, the series grows as it goes.
+// without it, the series grows as it goes. Where size_t has 32 bits, a file over 1 GiB may hold
+// more values than a vector can: the most that it can hold is reserved then, since growing to it
+// would need the old and the new storage at once, more than a 32-bit process has.
 bool reserveForFile(const OpenFile& file, Series& series) {
-  if (!file.regular || file.size / 2 >= series.max_size()) return false;
+  if (!file.regular) return false;
   try {
-    series.reserve(static_cast<std::size_t>(file.size / 2 + 1));
+    series.reserve(
+        static_cast<std::size_t>(std::min<std::uint64_t>(file.size / 2 + 1, series.max_size())));
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -252,7 +263,6 @@ bool reserveForFile(const OpenFile& file, Series& series) {
 // at all, which it reports as a length error rather than as memory refused: the same for a user.
 template <typename Fill>
 void fillAndJudge(Series& series, Fill fill) {
-  constexpr const char* tooLarge = "Not enough memory for this series!";
   const char* failure = nullptr;
   std::optional<bool> increasing;
   try {

@@ -19,10 +19,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <ios>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
@@ -376,21 +378,36 @@ const char* readCarefully(const char* p, const char* end, CarefulToken& token) {
   return p;
 }
 
+using FastPath = const char* (*)(const char*, const char*, Series&, std::size_t&, std::size_t);
+
+// How many streams the scanner with this fast path has read into a series (the threaded reader's
+// ranges are not counted): both scanners give the same values, so only this shows the tests
+// which one the readers use. Relaxed, since only the counts matter.
+template <FastPath appendFast>
+std::atomic<std::size_t> streamsRead{0};
+
 // The scanner over blocks, with `appendFast` reading the plain tokens well inside a block and the
 // careful path the rest.
 template <typename Output,
           const char* (*appendFast)(const char*, const char*, Output&, std::size_t&, std::size_t)>
 std::size_t appendTokenValuesWith(std::streambuf& in, Output& output, std::size_t limit,
                                   std::size_t blockSize) {
+  if constexpr (std::is_same_v<Output, Series>) {
+    streamsRead<appendFast>.fetch_add(1, std::memory_order_relaxed);
+  }
   std::size_t count = 0;
   if (limit == 0) return count;
   std::unique_ptr<char[]> storage;
   FallbackBlock fallback;  // NOLINT(*-member-init): every byte is read into before it is used.
   const Block block = allocateBlock(std::max<std::size_t>(blockSize, 1), storage, fallback);
   CarefulToken token;
-  for (;;) {
-    const std::streamsize received = in.sgetn(block.data, static_cast<std::streamsize>(block.size));
+  // A stream buffer hands over less than asked only where its input ends, and a file's reads on
+  // until then: a terminal, which ends the input at each Ctrl-D, must not be asked again.
+  for (bool ended = false; !ended;) {
+    const auto asked = static_cast<std::streamsize>(block.size);
+    const std::streamsize received = in.sgetn(block.data, asked);
     if (received <= 0) break;
+    ended = received < asked;
     const char* p = block.data;
     const char* const end = p + received;
     while (p != end) {
@@ -446,6 +463,7 @@ std::size_t countTokensByWord(std::string_view bytes, bool& inToken) {
 struct ScannerEntry {
   TokenScanner scanner;
   bool (*runs)();
+  const std::atomic<std::size_t>* streamsRead;
 };
 
 constexpr bool everyProcessorRuns() { return true; }
@@ -463,11 +481,13 @@ constexpr ScannerEntry allScanners[] = {
     {{"vector", appendTokenValuesWith<Series, internal::appendTokensByWindow<Series>>,
       appendTokenValuesWith<SeriesRange, internal::appendTokensByWindow<SeriesRange>>,
       internal::countTokensByWindow},
-     processorHasVectorInstructions},
+     processorHasVectorInstructions,
+     &streamsRead<internal::appendTokensByWindow<Series>>},
 #endif
     {{"scalar", appendTokenValuesWith<Series, appendTokensByWord<Series>>,
       appendTokenValuesWith<SeriesRange, appendTokensByWord<SeriesRange>>, countTokensByWord},
-     everyProcessorRuns},
+     everyProcessorRuns,
+     &streamsRead<appendTokensByWord<Series>>},
 };
 
 }  // namespace
@@ -481,6 +501,15 @@ std::span<const TokenScanner> availableScanners() {
     return scanners;
   }();
   return available;
+}
+
+std::size_t streamsReadBy(std::string_view scanner) {
+  const ScannerEntry* const entry =
+      std::find_if(std::begin(allScanners), std::end(allScanners),
+                   [&](const ScannerEntry& each) { return each.scanner.name == scanner; });
+  if (entry == std::end(allScanners)) return 0;
+  const std::atomic<std::size_t>& streams = *entry->streamsRead;
+  return streams.load(std::memory_order_relaxed);
 }
 
 std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t limit,

@@ -58,4 +58,8 @@ struct TokenScanner {
 // which every processor runs.
 std::span<const TokenScanner> availableScanners();
 
+// How many streams the scanner of this name has read in this process, for the tests: the scanners
+// give the same values, so only this tells which one a reader used.
+std::size_t streamsReadBy(std::string_view scanner);
+
 #endif  // MONOTONIC_FILES_TOKENS_H_

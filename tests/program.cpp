@@ -187,6 +187,12 @@ Outcome runShellIn(const std::filesystem::path& directory, const std::string& co
   return outcome;
 }
 
+std::string repeated(const std::string& text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
+}
+
 bool builtWithAddressSanitizer() {
 #if defined(__SANITIZE_ADDRESS__)
   return true;

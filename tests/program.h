@@ -57,6 +57,9 @@ Outcome runShellIn(const std::filesystem::path& directory, const std::string& co
 // it can match no expected output. The tests compare these bytes exactly.
 std::string nativeLineEnds(const std::string& output);
 
+// `text` `times` times over: answers typed again and again, and the screens they bring.
+std::string repeated(const std::string& text, int times);
+
 // True under AddressSanitizer, whose shadow memory rules out limits on the address space.
 bool builtWithAddressSanitizer();
 

@@ -3,7 +3,8 @@
 # its prompt must be on screen while the program waits for an answer, which a pipe cannot show; a
 # typed series gets its verdict; and Ctrl-D at a prompt ends the run with the farewell. A
 # terminal goes on delivering keys after Ctrl-D, or goes away: the program's output must then be
-# the bytes that the same keys give from a pipe that ends there.
+# the bytes that the same keys give from a pipe that ends there. A terminal read as a series file
+# ends where Ctrl-D ends it.
 #
 #   terminal_test.sh PROGRAM
 set -euo pipefail
@@ -81,7 +82,7 @@ fi
 startRedirected() {
   local session=$1
   terminal new-session -d -s "$session" -x 120 -y 40 -c "$work" \
-    "${2:-}$(printf '%q' "$program") >$session.out; echo \$? >$session.status; sleep 60"
+    "${2:-}$(printf '%q' "$program") ${3:-} >$session.out; echo \$? >$session.status; sleep 60"
 }
 
 # Waits up to ten seconds until the output file of session `$1` ends with `$2`.
@@ -97,8 +98,8 @@ waitForOutputEnd() {
   done
 }
 
-# Waits until session `$1` has ended with status 0 and printed what `$2` piped in gives.
-expectPipedOutput() {
+# Waits up to ten seconds until session `$1` has ended.
+waitForEnd() {
   local deadline=$((SECONDS + 10))
   until [ -s "$work/$1.status" ]; do
     if [ "$SECONDS" -ge "$deadline" ]; then
@@ -108,8 +109,14 @@ expectPipedOutput() {
     fi
     sleep 0.1
   done
+}
+
+# Waits until session `$1` has ended with status `$3`, 0 unless given, and printed what `$2` piped
+# in gives.
+expectPipedOutput() {
+  waitForEnd "$1"
   (cd "$work" && printf '%b' "$2" | "$program" >"$1.piped") || true
-  if [ "$(cat "$work/$1.status")" != 0 ] || ! cmp -s "$work/$1.out" "$work/$1.piped"; then
+  if [ "$(cat "$work/$1.status")" != "${3:-0}" ] || ! cmp -s "$work/$1.out" "$work/$1.piped"; then
     echo "FAILED: $1 ended with status $(cat "$work/$1.status") and this output:"
     cat -A "$work/$1.out"
     echo "where a pipe of the same keys gives:"
@@ -137,10 +144,34 @@ terminal send-keys -t element 5 C-d C-d
 expectPipedOutput element '2\n2\n1\n5'
 
 # The terminal goes away under a program that ignores the hang-up signal, as under nohup: its
-# reads fail from then on.
+# reads fail from then on, and so does the run.
 startRedirected hangup "trap '' HUP; "
 waitForOutputEnd hangup "Choose: "
 terminal kill-session -t hangup
-expectPipedOutput hangup ''
+expectPipedOutput hangup '' 1
+
+# The terminal as a series file, its name given: the loaded line shows before the first key, and
+# the file ends at the first Ctrl-D at the start of a line, or the second in the middle of one, as
+# it does for any other program that reads a terminal.
+ln -s /dev/stdin "$work/input/keys.txt"
+{
+  echo '"input/keys.txt" loaded.'
+  echo 'Yes, the entire series is monotonically increasing. ( Your input was: [1, 2, 3] )'
+  echo
+} >"$work/keys.expected"
+for ending in line:Enter:C-d middle:C-d:C-d; do
+  IFS=: read -r where first second <<<"$ending"
+  session=keys-$where
+  startRedirected "$session" "" keys
+  waitForOutputEnd "$session" '"input/keys.txt" loaded.'$'\n'
+  terminal send-keys -t "$session" 1 Space 2 Space 3 "$first" "$second"
+  waitForEnd "$session"
+  if [ "$(cat "$work/$session.status")" != 0 ] ||
+    ! cmp -s "$work/$session.out" "$work/keys.expected"; then
+    echo "FAILED: $session ended with status $(cat "$work/$session.status") and this output:"
+    cat -A "$work/$session.out"
+    exit 1
+  fi
+done
 
 echo "the terminal sessions went as expected"

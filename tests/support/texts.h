@@ -65,9 +65,14 @@ inline std::string notFound(const std::string& path) {
   return "File not found! \"" + path + "\"\n\n";
 }
 
-// The one line on the error output of a run whose output could not be written.
+// The line on the error output of a run whose output could not be written.
 inline std::string writeError(const std::string& reason) {
   return "monotonic: write error: " + reason + "\n";
+}
+
+// The line on the error output of a run whose standard input could not be read.
+inline std::string readError(const std::string& reason) {
+  return "monotonic: read error: " + reason + "\n";
 }
 
 }  // namespace texts

@@ -1,9 +1,9 @@
-#ifndef MONOTONIC_VERDICT_OUTPUT_H_
-#define MONOTONIC_VERDICT_OUTPUT_H_
+#ifndef MONOTONIC_VERDICT_STREAM_FAILURES_H_
+#define MONOTONIC_VERDICT_STREAM_FAILURES_H_
 
-// Failed writes to standard output. A write that fails leaves std::cout bad, and only errno says
-// why, until the next call that fails overwrites it; so the reason is kept as soon as it can be
-// seen, for the end of the run.
+// Failed writes to standard output and failed reads of standard input, kept until the end of the
+// run, which reports them. A failed stream says only that it failed; errno says why, until the
+// next call that fails overwrites it, so the reason is kept as soon as it can be seen.
 
 #include <iostream>
 
@@ -26,4 +26,11 @@ inline void noteWriteFailure() {
 // The errno of the first write to std::cout that failed, or 0 while none has failed.
 int writeError();
 
-#endif  // MONOTONIC_VERDICT_OUTPUT_H_
+// Keeps `error`, an errno value, as the reason why reading standard input failed, unless a reason
+// is kept already; 0 stands for a failure without a reason. The end of input is no failure.
+void noteReadFailure(int error);
+
+// The errno of the first read of standard input that failed, or 0 while none has failed.
+int readError();
+
+#endif  // MONOTONIC_VERDICT_STREAM_FAILURES_H_
