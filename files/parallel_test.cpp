@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -29,16 +30,20 @@ const std::string everyKindOfToken =
 TEST(ReadTokenValuesInParallel, CutsChunksOnAndAroundEveryKindOfToken) {
   const std::string& text = everyKindOfToken;
   const Series expected = referenceValuesOf(text);
-  // As many threads as bytes put a border at every byte; fewer, at every second and third one.
+  // As many chunks as bytes put a border at every byte; fewer, at every second and third one.
   for (const std::size_t threads :
        {text.size(), text.size() - 1, text.size() / 2, text.size() / 3, text.size() + 5}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    EXPECT_EQ(valuesReadInParallel(text, threads, 7), expected);
+    // The same chunks read on this thread alone, as where no thread can be started, at each
+    // block size and with the limit in every chunk, on the threads that stop there and after.
     for (const std::size_t blockSize : {1U, 2U, 7U, 64U}) {
-      SCOPED_TRACE(std::to_string(threads) + " threads, block size " + std::to_string(blockSize));
-      EXPECT_EQ(valuesReadInParallel(text, threads, blockSize), expected);
-      // The limit falls in every chunk, on the threads that stop there and those after them.
-      for (std::size_t limit = 0; limit <= expected.size(); ++limit) {
-        EXPECT_EQ(valuesReadInParallel(text, threads, blockSize, limit),
-                  Series(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(limit)));
+      SCOPED_TRACE("block size " + std::to_string(blockSize));
+      for (std::size_t limit = 0; limit <= expected.size() + 1; ++limit) {
+        const std::size_t kept = std::min(limit, expected.size());
+        EXPECT_EQ(valuesReadInParallel(text, threads, blockSize, limit, nullptr, false),
+                  Series(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(kept)))
+            << "limit " << limit;
       }
     }
   }
