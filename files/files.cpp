@@ -23,7 +23,6 @@
 #include <optional>
 #include <stdexcept>
 #include <streambuf>
-#include <system_error>
 
 #include "files/files_internal.h"
 #include "files/parallel_internal.h"
