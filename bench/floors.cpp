@@ -1,10 +1,14 @@
 // Times, each alone, the parts that `monotonic NAME` spends its time on for one series file, so
 // that bench/run can set their sum beside the program's whole time.
 //
-//   floors PATH COUNT ROUNDS
+//   floors PATH COUNT ROUNDS [THREADS]
 //
 // PATH holds COUNT values. Prints one line a part: its name and its median milliseconds over
-// ROUNDS rounds, each round timing every part once.
+// ROUNDS rounds, each round timing every part once. With THREADS, the parts of reading the file
+// on that many threads instead: the count of its tokens alone, and the whole threaded read.
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -12,14 +16,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "files/parallel_internal.h"
 #include "files/tokens.h"
 #include "verdict/series.h"
 #include "verdict/verdict.h"
@@ -60,7 +68,7 @@ std::string cacheSizedPiece(const std::string& path) {
 }
 
 double timeScanner(const std::string& piece, std::size_t count) {
-  Series series(count);
+  Series series(count, 0);
   series.clear();
   std::stringbuf in(piece, std::ios::in);
   const auto start = Clock::now();
@@ -93,6 +101,54 @@ double timeIncreaseTest(const Series& rising, bool& increasing) {
   return millisecondsSince(start);
 }
 
+// Reads the file at its offsets with pread, as the program's threads do.
+internal::ReadAt preadOf(int descriptor) {
+  return [descriptor](std::uint64_t offset, char* to, std::size_t size) {
+    const ssize_t received = pread(descriptor, to, size, static_cast<off_t>(offset));
+    return received < 0 ? std::size_t{0} : static_cast<std::size_t>(received);
+  };
+}
+
+// The tokens of the file counted on `threads` threads, as the first pass counts them.
+double timeThreadedCount(int descriptor, std::uintmax_t fileSize, std::size_t threads) {
+  const internal::ReadAt read = preadOf(descriptor);
+  const auto start = Clock::now();
+  std::vector<std::thread> running;
+  std::vector<std::size_t> counts(threads);
+  for (std::size_t i = 0; i < threads; ++i) {
+    running.emplace_back([&, i] {
+      std::vector<char> bytes(defaultBlockSize);
+      bool inToken = false;
+      const std::uint64_t end = fileSize * (i + 1) / threads;
+      for (std::uint64_t at = fileSize * i / threads; at < end;) {
+        const std::size_t received =
+            read(at, bytes.data(),
+                 static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), end - at)));
+        if (received == 0) break;
+        counts[i] += countTokens({bytes.data(), received}, inToken);
+        at += received;
+      }
+    });
+  }
+  for (std::thread& thread : running) thread.join();
+  return millisecondsSince(start);
+}
+
+// The whole threaded read, both passes and the first touch of the series' pages, and the free.
+double timeThreadedRead(int descriptor, std::uintmax_t fileSize, std::size_t count,
+                        std::size_t threads) {
+  internal::ParallelRead how;
+  how.threads = threads;
+  const auto start = Clock::now();
+  auto series = std::make_unique<Series>();
+  series->reserve(static_cast<std::size_t>(fileSize / 2 + 1));
+  const std::optional<bool> increasing =
+      internal::readTokenValuesInParallel(preadOf(descriptor), 0, fileSize, *series, how);
+  if (increasing != true || series->size() != count) std::abort();
+  series.reset();
+  return millisecondsSince(start);
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t middle = values.size() / 2;
@@ -102,14 +158,28 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc != 4) {
-    (void)std::fputs("usage: floors PATH COUNT ROUNDS\n", stderr);
+  if (argc != 4 && argc != 5) {
+    (void)std::fputs("usage: floors PATH COUNT ROUNDS [THREADS]\n", stderr);
     return 2;
   }
   const std::string path = argv[1];
   const auto count = static_cast<std::size_t>(std::stoull(argv[2]));
   const int rounds = std::stoi(argv[3]);
   const std::uintmax_t fileSize = std::filesystem::file_size(path);
+  if (argc == 5) {
+    const auto threads = static_cast<std::size_t>(std::stoull(argv[4]));
+    const int descriptor = open(path.c_str(), O_RDONLY);
+    if (descriptor < 0) return 1;
+    std::vector<double> counting;
+    std::vector<double> reading;
+    for (int round = 0; round < rounds; ++round) {
+      counting.push_back(timeThreadedCount(descriptor, fileSize, threads));
+      reading.push_back(timeThreadedRead(descriptor, fileSize, count, threads));
+    }
+    close(descriptor);
+    std::printf("threaded count %.3f\nthreaded read %.3f\n", median(counting), median(reading));
+    return 0;
+  }
   const std::string piece = cacheSizedPiece(path);
   Series rising(count);
   for (std::size_t i = 0; i < count; ++i) rising[i] = static_cast<std::int32_t>(i);

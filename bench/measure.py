@@ -29,6 +29,9 @@ FLOORS = BUILD / "bench" / "floors"
 PEERS = ROOT / "bench" / "peers"
 # Where tools/install-deps peers puts the npm packages, outside the source tree.
 NODE_MODULES = BUILD / "peers" / "node_modules"
+# The program as it was before it read large files on threads, which bench/run --threads builds
+# from that commit to time beside it.
+BEFORE = ROOT / "build" / "bench-before" / "build" / "monotonic"
 # The working directory of every timed command; the series files are in its input/.
 WORK = BUILD / "data"
 
@@ -119,7 +122,7 @@ def verdictOf(label, report):
         return "Yes" if report.returncode == 0 else "No"
     if report.returncode != 0:
         sys.exit(f"{label} failed with status {report.returncode}: {report.stderr[-500:]!r}")
-    if label in ("monotonic", "naive >> string"):
+    if label in ("monotonic", "before", "naive >> string"):
         # The line after the one that says the file was loaded starts with the verdict.
         lines = report.stdout.split(b"\n")
         return lines[1].split(b",")[0].decode() if len(lines) > 1 else ""
@@ -375,9 +378,76 @@ def benchKeyboard(count):
     printTable(["monotonic"], [[formatSeconds(times["monotonic"])]])
 
 
+def cpuCounts():
+    """The CPU counts that --threads times the program on: 1, 2, 4, 8 and all of this run's."""
+    available = threadsAvailable()
+    return sorted({count for count in (1, 2, 4, 8) if count < available} | {available})
+
+
+def pinned(cpus, command):
+    """`command` on the first `cpus` CPUs that this run may use."""
+    allowed = sorted(os.sched_getaffinity(0))[:cpus]
+    return ["taskset", "-c", ",".join(map(str, allowed)), *command]
+
+
+def benchThreads(counts):
+    """The program on 1, 2, 4, 8 and all CPUs against itself before it read on threads, in the
+    same rounds, each figure a median; then bench/floors on the threaded parts alone."""
+    columns = [(count, layout) for count in counts for layout in ("line", "blank")]
+    cpus = cpuCounts()
+    times, memories = {}, {}
+    for count, layout in columns:
+        generate(count, layout)
+        name = seriesName(count, layout)
+        memories[count, layout] = checkAndMeasureMemory(
+            {"monotonic": [PROGRAM, name], "before": [BEFORE, name]}, "Yes")
+        commands = {}
+        for used in cpus:
+            commands[f"now, {used}"] = pinned(used, [PROGRAM, name])
+            commands[f"before, {used}"] = pinned(used, [BEFORE, name])
+        print(f"timing {power(count)} {layout} on {', '.join(map(str, cpus))} CPUs, now and "
+              "before", file=sys.stderr)
+        times[count, layout] = measure(commands, ROUNDS[count])
+    header = ["CPUs"] + [f"{power(count)} {layout}" for count, layout in columns]
+    rows = []
+    for used in cpus:
+        rows.append([str(used)] + [
+            f"{formatSeconds(times[column][f'now, {used}'])} / "
+            f"{formatSeconds(times[column][f'before, {used}'])} = "
+            f"{times[column][f'now, {used}'] / times[column][f'before, {used}']:.2f}"
+            for column in columns])
+    print("Whole-process time on the first N CPUs (taskset), now / before reading on threads "
+          "(the program built from 560acfe), in the same rounds:\n")
+    printTable(header, rows)
+    memoryRow = []
+    for column in columns:
+        now = memories[column]["monotonic"]
+        before = memories[column]["before"]
+        memoryRow.append(f"{now / MIB:.1f} / {before / MIB:.1f} MiB (+{(now - before) / MIB:.2f})")
+    print(f"Peak memory on {cpus[-1]} CPUs, now / before:\n")
+    printTable(["CPUs"] + header[1:], [[str(cpus[-1])] + memoryRow])
+    rows = []
+    for count, layout in columns:
+        print(f"timing the threaded parts on {power(count)} {layout}", file=sys.stderr)
+        for used in cpus:
+            report = subprocess.run(
+                pinned(used, [FLOORS, seriesFile(count, layout), str(count), "3", str(used)]),
+                cwd=WORK, capture_output=True, text=True, check=True).stdout
+            parts = dict(line.rsplit(" ", 1) for line in report.splitlines())
+            rows.append([f"{power(count)} {layout}", str(used)] +
+                        [f"{float(parts[part]):.1f} ms" for part in ("threaded count",
+                                                                   "threaded read")])
+    print("The threaded parts alone (bench/floors, median of 3): the count pass, and the whole "
+          "threaded read with its first touch and the free:\n")
+    printTable(["file", "CPUs", "count pass", "threaded read"], rows)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--huge", action="store_true", help="also time 10^8 values (2.2 GB)")
+    parser.add_argument("--threads", action="store_true",
+                        help="time only the program on 1, 2, 4, 8 and all CPUs, against itself "
+                             "before it read on threads, at 10^7 and 10^8 values")
     parser.add_argument("--peers", action="store_true",
                         help="also time numpy, pandas, DuckDB and polars "
                              "(tools/install-deps peers installs them)")
@@ -399,6 +469,11 @@ def main():
     if options.peers:
         print(f"peers: {peerVersions()}")
     print()
+    if options.threads:
+        benchThreads([10**7, 10**8])
+        minutes = (time.monotonic() - started) / 60
+        print(f"the measurements took {minutes:.1f} minutes", file=sys.stderr)
+        return
     counts = [10**6, 10**7] + ([10**8] if options.huge else [])
     checkDipSaysNo(options.peers)
     benchFiles(counts, options.peers)

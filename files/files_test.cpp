@@ -3,12 +3,14 @@
 
 #include "files/files.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
 #include "files/files_internal.h"
 #include "gtest/gtest.h"
 #include "tests/support/console.h"
+#include "tests/support/parallel_read.h"
 #include "tests/support/scratch.h"
 #include "tests/support/texts.h"
 #include "tests/support/working_directory.h"
@@ -22,12 +24,34 @@ class SeriesFiles : public InScratchWorkingDirectory {
     writeFile(internal::seriesFilePath(name), content);
   }
 
-  // What each reader prints as it reads input/<name>.txt into `series`.
+  // What each reader prints as it reads input/<name>.txt into `series`, after checking that on
+  // threads, each reading a chunk of the file, it prints and reads the same.
   static std::string readFlat(const std::string& name, Series& series) {
-    return printedBy([&] { loadFlatFile(name, series); });
+    const Series before = series;
+    std::string printed = printedBy([&] { loadFlatFile(name, series); });
+    for (const std::size_t threads : testedThreadCounts) {
+      Series threaded = before;
+      EXPECT_EQ(
+          printedBy([&] { internal::loadFlatFileOnThreads(name, threaded, onThreads(threads)); }),
+          printed)
+          << threads << " threads";
+      EXPECT_EQ(threaded, series) << threads << " threads";
+    }
+    return printed;
   }
   static std::string readFormatted(const std::string& name, Series& series) {
-    return printedBy([&] { loadFormattedFile(name, series); });
+    const Series before = series;
+    std::string printed = printedBy([&] { loadFormattedFile(name, series); });
+    for (const std::size_t threads : testedThreadCounts) {
+      Series threaded = before;
+      EXPECT_EQ(printedBy([&] {
+                  internal::loadFormattedFileOnThreads(name, threaded, onThreads(threads));
+                }),
+                printed)
+          << threads << " threads";
+      EXPECT_EQ(threaded, series) << threads << " threads";
+    }
+    return printed;
   }
 };
 

@@ -124,6 +124,48 @@ constexpr bool nonDigitBytesFindsTheFirstNonDigit() {
 }
 static_assert(nonDigitBytesFindsTheFirstNonDigit());
 
+// The top bit of each byte of `word` that is whitespace: a space, or a byte from '\t' to '\r',
+// which is less than 5 after '\t' is taken away. Each test is made on the byte's low seven bits
+// alone, so that no carry crosses into the next byte, and a byte from 0x80 up is never whitespace.
+constexpr std::uint64_t spaceBytes(std::uint64_t word) {
+  const std::uint64_t low = word & eachByte(0x7F);
+  const std::uint64_t high = word & eachByte(0x80);
+  // (low - '\t') below 5 for '\t' to '\r': add 0x80 - '\t' (the top bit then says low >= '\t'),
+  // and 0x80 - '\t' - 5 (the top bit then says low >= '\t' + 5).
+  const std::uint64_t fromTab = low + eachByte(0x80 - '\t');
+  const std::uint64_t pastReturn = low + eachByte(0x80 - '\t' - 5);
+  const std::uint64_t controls = fromTab & ~pastReturn;
+  // A space is the one byte whose low bits, less ' ', are zero: adding 0x7F sets the top bit of
+  // every other.
+  const std::uint64_t spaces = ~((low ^ eachByte(' ')) + eachByte(0x7F));
+  return (controls | spaces) & ~high & eachByte(0x80);
+}
+
+// Every byte value in every lane, among blanks and among letters.
+constexpr bool spaceBytesFindsEveryWhitespaceByte() {
+  for (const char fill : {' ', 'a'}) {
+    for (std::size_t lane = 0; lane < 8; ++lane) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::array<char, 8> bytes{};
+        bytes.fill(fill);
+        bytes.at(lane) = static_cast<char>(byte);
+        std::uint64_t word = 0;
+        for (std::size_t i = sizeof word; i-- != 0;) {
+          word = (word << 8) | static_cast<std::uint8_t>(bytes.at(i));
+        }
+        const std::uint64_t mask = spaceBytes(word);
+        for (std::size_t i = 0; i < 8; ++i) {
+          if (((mask >> (8 * i + 7)) & 1) != static_cast<std::uint64_t>(isSpace(bytes.at(i)))) {
+            return false;
+          }
+        }
+      }
+    }
+  }
+  return true;
+}
+static_assert(spaceBytesFindsEveryWhitespaceByte());
+
 // The number spelled by the first `count` digits of `digits`, for a count from 0 to 8.
 constexpr std::uint64_t leadingDigitsValue(std::uint64_t digits, std::size_t count) {
   // Two shifts, since one by 64 bits would be undefined for a count of 0; the leading bytes
@@ -244,7 +286,8 @@ static_assert(scanPlainTokenKeepsToTheRule('-', 9, 17));
 // appendTokensByWindow: appends the values of the plain tokens from `p` on while they lie well
 // inside the block and `count` is short of `limit`, counting each. Returns where it stopped: at
 // whitespace, or at a token for the careful path.
-const char* appendTokensByWord(const char* p, const char* end, Series& series, std::size_t& count,
+template <typename Output>
+const char* appendTokensByWord(const char* p, const char* end, Output& output, std::size_t& count,
                                std::size_t limit) {
   if (end - p < plainTokenReach) return p;
   // The last position from which a plain token can be read without looking at the end.
@@ -258,7 +301,7 @@ const char* appendTokensByWord(const char* p, const char* end, Series& series, s
       ++p;
       continue;
     }
-    series.push_back(value);
+    internal::appendValue(output, value);
     ++count;
     // Past the whitespace that ended the token, which is most often the only one.
     p = next + 1;
@@ -337,17 +380,21 @@ const char* readCarefully(const char* p, const char* end, CarefulToken& token) {
 
 using FastPath = const char* (*)(const char*, const char*, Series&, std::size_t&, std::size_t);
 
-// How many streams the scanner with this fast path has read: both scanners give the same values,
-// so only this shows the tests which one the readers use. Relaxed, since only the counts matter.
+// How many streams the scanner with this fast path has read into a series (the threaded reader's
+// ranges are not counted): both scanners give the same values, so only this shows the tests
+// which one the readers use. Relaxed, since only the counts matter.
 template <FastPath appendFast>
 std::atomic<std::size_t> streamsRead{0};
 
 // The scanner over blocks, with `appendFast` reading the plain tokens well inside a block and the
 // careful path the rest.
-template <FastPath appendFast>
-std::size_t appendTokenValuesWith(std::streambuf& in, Series& series, std::size_t limit,
+template <typename Output,
+          const char* (*appendFast)(const char*, const char*, Output&, std::size_t&, std::size_t)>
+std::size_t appendTokenValuesWith(std::streambuf& in, Output& output, std::size_t limit,
                                   std::size_t blockSize) {
-  streamsRead<appendFast>.fetch_add(1, std::memory_order_relaxed);
+  if constexpr (std::is_same_v<Output, Series>) {
+    streamsRead<appendFast>.fetch_add(1, std::memory_order_relaxed);
+  }
   std::size_t count = 0;
   if (limit == 0) return count;
   std::unique_ptr<char[]> storage;
@@ -365,19 +412,50 @@ std::size_t appendTokenValuesWith(std::streambuf& in, Series& series, std::size_
     const char* const end = p + received;
     while (p != end) {
       if (token.phase == Phase::between) {
-        p = appendFast(p, end, series, count, limit);
+        p = appendFast(p, end, output, count, limit);
         if (count == limit) return count;
       }
       p = readCarefully(p, end, token);
       if (p == end) break;
-      series.push_back(tokenValue(token.negative, token.magnitude));
+      internal::appendValue(output, tokenValue(token.negative, token.magnitude));
       if (++count == limit) return count;
     }
   }
   if (token.phase != Phase::between) {
-    series.push_back(tokenValue(token.negative, token.magnitude));
+    internal::appendValue(output, tokenValue(token.negative, token.magnitude));
     ++count;
   }
+  return count;
+}
+
+// countTokens a word at a time.
+std::size_t countTokensByWord(std::string_view bytes, bool& inToken) {
+  // A token starts at each byte that is no whitespace after one that is, so the count is the
+  // number of such pairs, taken eight bytes at a time: the top bit of each byte says whether it
+  // is whitespace, and a shift by one byte brings in the byte before it.
+  std::size_t count = 0;
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  std::uint64_t before = inToken ? 0 : 0x80;
+  while (end - p >= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = byteSwapped(word);
+    const std::uint64_t spaces = spaceBytes(word);
+    const std::uint64_t starts = ~spaces & ((spaces << 8) | before) & eachByte(0x80);
+    // The sum of the eight bytes, each 0 or 1, gathered in the top byte by one multiplication:
+    // std::popcount is a library call on a processor that may lack the instruction.
+    count += static_cast<std::size_t>(((starts >> 7) * eachByte(1)) >> 56);
+    before = spaces >> 56;
+    p += 8;
+  }
+  bool previousIsSpace = before != 0;
+  for (; p != end; ++p) {
+    const bool space = isSpace(*p);
+    count += static_cast<std::size_t>(previousIsSpace && !space);
+    previousIsSpace = space;
+  }
+  inToken = !previousIsSpace;
   return count;
 }
 
@@ -400,13 +478,16 @@ bool processorHasVectorInstructions() {
 
 constexpr ScannerEntry allScanners[] = {
 #if MONOTONIC_VECTOR_SCANNER
-    {{"vector", appendTokenValuesWith<internal::appendTokensByWindow>},
+    {{"vector", appendTokenValuesWith<Series, internal::appendTokensByWindow<Series>>,
+      appendTokenValuesWith<SeriesRange, internal::appendTokensByWindow<SeriesRange>>,
+      internal::countTokensByWindow},
      processorHasVectorInstructions,
-     &streamsRead<internal::appendTokensByWindow>},
+     &streamsRead<internal::appendTokensByWindow<Series>>},
 #endif
-    {{"scalar", appendTokenValuesWith<appendTokensByWord>},
+    {{"scalar", appendTokenValuesWith<Series, appendTokensByWord<Series>>,
+      appendTokenValuesWith<SeriesRange, appendTokensByWord<SeriesRange>>, countTokensByWord},
      everyProcessorRuns,
-     &streamsRead<appendTokensByWord>},
+     &streamsRead<appendTokensByWord<Series>>},
 };
 
 }  // namespace
@@ -434,4 +515,8 @@ std::size_t streamsReadBy(std::string_view scanner) {
 std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t limit,
                               std::size_t blockSize) {
   return availableScanners().front().appendTokenValues(in, series, limit, blockSize);
+}
+
+std::size_t countTokens(std::string_view bytes, bool& inToken) {
+  return availableScanners().front().countTokens(bytes, inToken);
 }

@@ -5,6 +5,7 @@
 // scanners that the tests, the fuzz targets and the benchmarks loop over.
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <span>
 #include <streambuf>
@@ -24,14 +25,32 @@ std::size_t appendTokenValues(std::streambuf& in, Series& series,
                               std::size_t limit = std::numeric_limits<std::size_t>::max(),
                               std::size_t blockSize = defaultBlockSize);
 
-// appendTokenValues by one way of reading the blocks.
+// The part of a series that one thread fills alone, from `next` up to `end`. Values beyond it are
+// counted but not kept, so that a file which holds more tokens than it did when the range was
+// sized can never have them written outside it.
+struct SeriesRange {
+  std::int32_t* next;
+  std::int32_t* end;
+};
+
+// The number of tokens in `bytes`, where `inToken` says whether the byte before them belongs to a
+// token that they continue; it is left saying the same of their last byte.
+std::size_t countTokens(std::string_view bytes, bool& inToken);
+
+// appendTokenValues by one way of reading the blocks; the same into a range, which returns the
+// number of tokens read, kept or not; and countTokens.
 using ScanFunction = std::size_t (*)(std::streambuf& in, Series& series, std::size_t limit,
                                      std::size_t blockSize);
+using FillFunction = std::size_t (*)(std::streambuf& in, SeriesRange& range, std::size_t limit,
+                                     std::size_t blockSize);
+using CountFunction = std::size_t (*)(std::string_view bytes, bool& inToken);
 
 // A way of reading the blocks, which gives the same values as any other for every input.
 struct TokenScanner {
   std::string_view name;
   ScanFunction appendTokenValues;
+  FillFunction fillTokenValues;
+  CountFunction countTokens;
 };
 
 // Each scanner that this processor runs, the fastest first, which is the one appendTokenValues

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 #include "files/characters.h"
 
@@ -344,19 +345,59 @@ namespace internal {
 // Finds the tokens of a window by its masks and reads the leading number of each, whatever
 // follows its digits. The values are gathered and appended a gathering at a time, which keeps the
 // series' end out of the loop.
-const char* appendTokensByWindow(const char* p, const char* end, Series& series, std::size_t& count,
+template <typename Output>
+const char* appendTokensByWindow(const char* p, const char* end, Output& output, std::size_t& count,
                                  std::size_t limit) {
   GatheredValues values;
   for (;;) {
     const Gathering gathering = readGathering(p, end, limit - count, values);
-    series.insert(series.end(), values.begin(),
-                  values.begin() + static_cast<std::ptrdiff_t>(gathering.tokens));
+    appendValues(output, values.data(), gathering.tokens);
     count += gathering.tokens;
     // Only a full gathering leaves more to read.
     if (gathering.tokens + windowTokenCapacity <= gatheringCapacity) return gathering.stop;
     p = gathering.stop;
   }
 }
+
+// A token starts at each byte that is no whitespace after one that is: each 32 bytes are set
+// beside the 32 that start one byte before them, and the starts are summed in a byte a lane for
+// up to 255 rounds, then in 64-bit sums.
+std::size_t countTokensByWindow(std::string_view bytes, bool& inToken) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  if (p == end) return 0;
+  auto count = static_cast<std::size_t>(!inToken && !isSpace(*p));
+  ++p;
+  constexpr std::ptrdiff_t lane = sizeof(__m256i);
+  const __m256i zero = _mm256_setzero_si256();
+  while (end - p >= lane) {
+    const char* const stop = p + lane * std::min<std::ptrdiff_t>((end - p) / lane, 255);
+    __m256i starts = zero;
+    for (; p != stop; p += lane) {
+      const __m256i here = spaceBytes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+      const __m256i before =
+          spaceBytes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1)));
+      starts = _mm256_sub_epi8(starts, _mm256_andnot_si256(here, before));
+    }
+    const __m256i sums = _mm256_sad_epu8(starts, zero);
+    count +=
+        static_cast<std::size_t>(_mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
+                                 _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3));
+  }
+  bool previousIsSpace = isSpace(p[-1]);
+  for (; p != end; ++p) {
+    const bool space = isSpace(*p);
+    count += static_cast<std::size_t>(previousIsSpace && !space);
+    previousIsSpace = space;
+  }
+  inToken = !previousIsSpace;
+  return count;
+}
+
+template const char* appendTokensByWindow(const char*, const char*, Series&, std::size_t&,
+                                          std::size_t);
+template const char* appendTokensByWindow(const char*, const char*, SeriesRange&, std::size_t&,
+                                          std::size_t);
 
 }  // namespace internal
 

@@ -4,9 +4,12 @@
 // What the token scanner's two sources, tokens.cpp and tokens_avx2.cpp, share, and whether this
 // build has the vector scanner at all. Other folders include "files/tokens.h" instead.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
+#include "files/tokens.h"
 #include "verdict/series.h"
 
 // The vector scanner is written for x86-64 with the compilers' AVX2 and BMI intrinsics; every
@@ -27,13 +30,31 @@ inline constexpr std::uint64_t saturated = std::uint64_t{1} << 31;
 // with the last digit of a token near the block's start; they hold blanks, never a token.
 inline constexpr std::size_t blockLead = 16;
 
+// Where the scanners put a value: at the series' end, or at the range's next place while it lasts.
+inline void appendValue(Series& series, std::int32_t value) { series.push_back(value); }
+inline void appendValue(SeriesRange& range, std::int32_t value) {
+  if (range.next != range.end) *range.next++ = value;
+}
+inline void appendValues(Series& series, const std::int32_t* values, std::size_t count) {
+  series.insert(series.end(), values, values + count);
+}
+inline void appendValues(SeriesRange& range, const std::int32_t* values, std::size_t count) {
+  const auto room = static_cast<std::size_t>(range.end - range.next);
+  range.next = std::copy_n(values, std::min(count, room), range.next);
+}
+
 #if MONOTONIC_VECTOR_SCANNER
 // The vector scanner's fast path, in tokens_avx2.cpp, for a processor with AVX2 and BMI (on any
 // other it would stop at the first such instruction): appends the values of the tokens from `p`
 // on while they lie well inside the block and `count` is short of `limit`, counting each.
 // Returns where it stopped: at whitespace, or at a token for the careful path.
-const char* appendTokensByWindow(const char* p, const char* end, Series& series, std::size_t& count,
+// Compiled for a Series and a SeriesRange.
+template <typename Output>
+const char* appendTokensByWindow(const char* p, const char* end, Output& output, std::size_t& count,
                                  std::size_t limit);
+
+// countTokens by 32 bytes at a time, in tokens_avx2.cpp.
+std::size_t countTokensByWindow(std::string_view bytes, bool& inToken);
 #endif
 
 }  // namespace internal

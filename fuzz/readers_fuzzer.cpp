@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "files/files.h"
 #include "fuzz/harness.h"
 #include "tests/support/console.h"
+#include "tests/support/parallel_read.h"
 #include "tests/support/scratch.h"
 #include "tests/support/texts.h"
 #include "tests/support/token_readers.h"
@@ -78,6 +80,22 @@ void checkFormattedReader(std::string_view content) {
   if (series != expected) fail("formatted reader series", reportOf(series), reportOf(expected));
 }
 
+// The threaded reader on threads enough to put a border in every few bytes, which the token
+// readers run in chunks on one thread.
+void checkThreadedRead(std::string_view content, std::size_t blockSize, std::size_t limit) {
+  std::vector<std::string_view> tokens = tokensOf(content);
+  if (tokens.size() > limit) tokens.resize(limit);
+  const Series expected = tokenValues(tokens);
+  for (const std::size_t threads : testedThreadCounts) {
+    const std::optional<Series> series = valuesReadInParallel(content, threads, blockSize, limit);
+    if (series != expected) {
+      fail("the threaded reader on " + std::to_string(threads) + " threads at block size " +
+               std::to_string(blockSize) + ", limit " + std::to_string(limit),
+           series ? reportOf(*series) : "no values, or the wrong verdict", reportOf(expected));
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
@@ -97,5 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   requireEqual("token readers at block size " + std::to_string(blockSize) + ", limit " +
                    std::to_string(limit),
                misreading(content, blockSize, limit), "");
+  checkThreadedRead(content, blockSize, limit);
   return 0;
 }

@@ -91,6 +91,35 @@ TEST_F(ArgumentModeMemory, NoLimitAboveTheLeastThatFitsLosesTheVerdict) {
   }
 }
 
+// A file this large is read on several threads where the program may run on more than one
+// processor. Each thread takes a stack and may take an arena of the allocator's, which a limit on
+// memory can refuse: once a limit gives the verdict, every larger one must too, on as many
+// threads as it lets start, over the whole span where more threads start as the limit grows.
+TEST_F(ArgumentModeMemory, ThreadsThatCannotStartNeverCostTheVerdict) {
+  const std::filesystem::path& directory = scratchDirectory();
+  std::filesystem::create_directories(directory / "input");
+  writeFile(directory / "input/m.txt", risingSeries(500'000));
+  const std::string judged = texts::loaded("input/m.txt") + texts::yes +
+                             "[-2000000000, -1999996000, -1999992000, -1999988000, "
+                             "-1999984000, -1999980000, -1999976000, ... -12000, "
+                             "-8000, -4000] )\n\n";
+  const std::string tooLarge =
+      texts::loaded("input/m.txt") + "Not enough memory for this series!\n\n";
+  bool judgedBefore = false;
+  // A thread's stack is 8 MiB and an arena 64 MiB; the steps fall at every offset of both.
+  for (int limit = 8 * 1024; limit <= 480 * 1024; limit += 2 * 1024 + 64) {
+    const std::string output =
+        runProgramIn(directory, {"m"}, "", "ulimit -v " + std::to_string(limit) + ";").output;
+    judgedBefore = judgedBefore || output == judged;
+    if (judgedBefore) {
+      EXPECT_EQ(output, judged) << "under a limit of " << limit << " KiB";
+    } else {
+      EXPECT_TRUE(output == tooLarge || output.empty()) << "under a limit of " << limit << " KiB";
+    }
+  }
+  EXPECT_TRUE(judgedBefore);
+}
+
 using DialogueMemory = MemoryLimitTest;
 
 TEST_F(DialogueMemory, CountWithoutStorageIsAskedAgain) {

@@ -21,6 +21,10 @@ void printElements(const Series& series, std::size_t first, std::size_t last) {
 }  // namespace
 
 bool isMonotonicallyIncreasing(const Series& series) {
+  return isMonotonicallyIncreasing(std::span<const std::int32_t>(series));
+}
+
+bool isMonotonicallyIncreasing(std::span<const std::int32_t> series) {
   // Each chunk of neighbours is judged whole, with no exit inside it, so that the compiler can
   // compare many pairs at once; the pass still stops at the chunk of the first failing pair.
   // Neighbours are compared directly: a difference could overflow at the 32-bit bounds.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "files/tokens.h"
+#include "tests/support/parallel_read.h"
 #include "tests/support/token_rule.h"
 #include "verdict/series.h"
 
@@ -42,7 +44,25 @@ inline TokenReader readerOf(const TokenScanner& scanner) {
           }};
 }
 
-// Each reader that must give the rule's values: every scanner that this processor runs. A new
+// A scanner as the threaded reader runs it, over 2 to 16 chunks of the text by its length, each
+// read as from a file at its offsets; all on this thread, as where no thread can be started,
+// since the tables read thousands of texts (the seam tests and the fuzz target start the
+// threads). It counts no tokens where it says that its two passes read different bytes, which
+// the same text never should, or where its verdict is not that of the values it read.
+inline TokenReader chunkedReaderOf(const TokenScanner& scanner) {
+  return {std::string(scanner.name) + " scanner in chunks",
+          [&scanner](std::string_view text, Series& series, std::size_t limit,
+                     std::size_t blockSize) -> std::size_t {
+            const std::optional<Series> values =
+                valuesReadInParallel(text, 2 + text.size() % 15, blockSize, limit, &scanner, false);
+            if (!values) return noTokenLimit;
+            series.insert(series.end(), values->begin(), values->end());
+            return values->size();
+          }};
+}
+
+// Each reader that must give the rule's values: every scanner that this processor runs, in one
+// pass and in chunks. A new
 // reader joins every check here: a reader of files by an entry that writes the text to a scratch
 // file (tests/support/scratch.h) and reads it back, one entry for each way it is to be tried,
 // such as each thread count.
@@ -50,6 +70,7 @@ inline const std::vector<TokenReader>& tokenReaders() {
   static const std::vector<TokenReader> readers = [] {
     std::vector<TokenReader> all;
     std::ranges::transform(availableScanners(), std::back_inserter(all), readerOf);
+    std::ranges::transform(availableScanners(), std::back_inserter(all), chunkedReaderOf);
     return all;
   }();
   return readers;

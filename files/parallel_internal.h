@@ -1,0 +1,52 @@
+#ifndef MONOTONIC_FILES_PARALLEL_INTERNAL_H_
+#define MONOTONIC_FILES_PARALLEL_INTERNAL_H_
+
+// Reading the tokens of a large file on several threads, for the readers in files.cpp, which
+// choose it and give it the file; the unit tests and the fuzz target drive it directly on bytes
+// of their own, at thread counts of their choosing.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+
+#include "files/tokens.h"
+#include "verdict/series.h"
+
+namespace internal {
+
+// Reads up to `size` bytes at `offset` into `to` and returns how many it read, fewer only where
+// the input ends. Called from several threads at once. Throws std::ios_base::failure when the
+// read fails.
+using ReadAt = std::function<std::size_t(std::uint64_t offset, char* to, std::size_t size)>;
+
+// How a parallel read goes; the readers set only the threads.
+struct ParallelRead {
+  // The chunks, each read on a thread of its own, or all on this one where `startThreads` is
+  // false, as where no thread can be started.
+  std::size_t threads = 1;
+  bool startThreads = true;
+  std::size_t blockSize = defaultBlockSize;
+  // The scanner whose fill and count the threads read with: the fastest where none is named.
+  const TokenScanner* scanner = nullptr;
+  // Runs between the pass that counts the tokens and the pass that converts them, where a test
+  // changes the file.
+  std::function<void()> betweenPasses;
+};
+
+// Reads the tokens of the bytes from `begin` to `end`, up to `limit` of them, into `series`, which
+// must be empty with room for all that it will hold (so that no thread is started before the
+// series has its memory), in two passes over the same chunks on up to `how.threads` threads:
+// one counts the tokens of each chunk, the other converts each chunk into its own range and
+// judges it, and the seams between the ranges are judged after. Returns whether the series read
+// is strictly increasing, or nothing when the two passes did not read the same bytes, or the input
+// ended before `end`; the series is then to be thrown away. Throws what `read` and the series
+// throw.
+std::optional<bool> readTokenValuesInParallel(
+    const ReadAt& read, std::uint64_t begin, std::uint64_t end, Series& series,
+    const ParallelRead& how, std::size_t limit = std::numeric_limits<std::size_t>::max());
+
+}  // namespace internal
+
+#endif  // MONOTONIC_FILES_PARALLEL_INTERNAL_H_

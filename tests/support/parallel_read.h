@@ -1,0 +1,58 @@
+#ifndef MONOTONIC_TESTS_SUPPORT_PARALLEL_READ_H_
+#define MONOTONIC_TESTS_SUPPORT_PARALLEL_READ_H_
+
+// The threaded reader driven on bytes in memory, for the tests and the fuzz target that hold it
+// to the one-pass scanner: each thread reads its own chunk at its offsets, as from a file.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+#include "files/parallel_internal.h"
+#include "verdict/series.h"
+#include "verdict/verdict.h"
+
+// Thread counts that put the chunks' borders at different places in a text; where a text is short,
+// the most of them leaves chunks with no token, or inside a token that is longer than a chunk.
+inline constexpr std::initializer_list<std::size_t> testedThreadCounts = {2, 3, 7, 16};
+
+inline internal::ParallelRead onThreads(std::size_t threads) {
+  internal::ParallelRead how;
+  how.threads = threads;
+  return how;
+}
+
+inline internal::ReadAt readAtOf(std::string_view bytes) {
+  return [bytes](std::uint64_t offset, char* to, std::size_t size) -> std::size_t {
+    if (offset >= bytes.size()) return 0;
+    const std::size_t given =
+        std::min<std::size_t>(size, bytes.size() - static_cast<std::size_t>(offset));
+    std::memcpy(to, bytes.data() + offset, given);
+    return given;
+  };
+}
+
+// What the threaded reader reads from `bytes`; nothing where it says that the two passes differed,
+// which the same bytes never should, or where its verdict is not that of the values it read.
+inline std::optional<Series> valuesReadInParallel(
+    std::string_view bytes, std::size_t threads, std::size_t blockSize = defaultBlockSize,
+    std::size_t limit = std::numeric_limits<std::size_t>::max(),
+    const TokenScanner* scanner = nullptr, bool startThreads = true) {
+  Series series;
+  series.reserve(std::min(bytes.size() / 2 + 1, limit));
+  internal::ParallelRead how = onThreads(threads);
+  how.blockSize = blockSize;
+  how.scanner = scanner;
+  how.startThreads = startThreads;
+  const std::optional<bool> increasing =
+      internal::readTokenValuesInParallel(readAtOf(bytes), 0, bytes.size(), series, how, limit);
+  if (!increasing || *increasing != isMonotonicallyIncreasing(series)) return std::nullopt;
+  return series;
+}
+
+#endif  // MONOTONIC_TESTS_SUPPORT_PARALLEL_READ_H_

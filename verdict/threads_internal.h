@@ -1,0 +1,59 @@
+#ifndef MONOTONIC_VERDICT_THREADS_INTERNAL_H_
+#define MONOTONIC_VERDICT_THREADS_INTERNAL_H_
+
+// What the threaded file readers and the series' storage share of threads: how many processors
+// the process may run on, and running pieces of work on threads of their own, where a thread
+// that cannot be started only means fewer threads.
+
+#include <cstddef>
+#include <exception>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace internal {
+
+// The processors of the process's affinity mask, so that taskset and a container's CPU set are
+// obeyed; at least 1.
+std::size_t usableProcessors();
+
+// Runs `work` on each index below `count`, each on a thread of its own but the first, which runs
+// here, as do those that no thread could be started for (a thread takes a stack, which a limit on
+// memory may refuse), or all of them where `startThreads` is false: so fewer threads give the
+// same result. Rethrows the first failure, in the order of the indices, once every thread has
+// ended.
+template <typename Work>
+void runOnThreads(std::size_t count, const Work& work, bool startThreads = true) {
+  std::vector<std::exception_ptr> failures(count);
+  const auto guarded = [&](std::size_t i) {
+    try {
+      work(i);
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  std::size_t started = 1;
+  try {
+    if (startThreads) threads.reserve(count - 1);
+    for (; startThreads && started < count; ++started) threads.emplace_back(guarded, started);
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  if (count != 0) guarded(0);
+  for (std::size_t i = started; i < count; ++i) guarded(i);
+  for (std::thread& thread : threads) thread.join();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
+// Gives the pages of the `size` bytes at `storage` back to the system on several threads, before
+// the one call that frees them, which would otherwise unmap them all on one. Does nothing where
+// that does not pay.
+void giveBackPages(void* storage, std::size_t size) noexcept;
+
+}  // namespace internal
+
+#endif  // MONOTONIC_VERDICT_THREADS_INTERNAL_H_
