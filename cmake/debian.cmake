@@ -1,6 +1,7 @@
-# What Debian asks of a binary package besides the program: the copyright file in the
-# machine-readable format, the changelog and the README in /usr/share/doc/monotonic, compressed
-# as Debian's own tools would, and lintian's overrides, each with the reason that it stands.
+# What Debian asks of each binary package besides its files: the copyright file in the
+# machine-readable format and the changelog in /usr/share/doc/<package>, compressed as Debian's
+# own tools would, and lintian's overrides, each with the reason that it stands. The program's
+# package adds the README.
 
 set(MONOTONIC_MAINTAINER "monotonic maintainers <maintainers@monotonic.invalid>")
 set(debianDirectory ${PROJECT_BINARY_DIR}/debian)
@@ -31,6 +32,14 @@ foreach(source ${CMAKE_CURRENT_LIST_DIR}/debian/changelog ${PROJECT_SOURCE_DIR}/
 endforeach()
 add_custom_target(package_documents ALL DEPENDS ${documents})
 
-install(FILES ${debianDirectory}/copyright ${documents} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME monotonic)
+# Both packages come from one source and share its copyright and changelog, as Debian's do.
+install(FILES ${debianDirectory}/copyright ${debianDirectory}/changelog.gz
+              ${debianDirectory}/README.md.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/monotonic COMPONENT program)
+install(FILES ${debianDirectory}/copyright ${debianDirectory}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/monotonic-data COMPONENT data)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/monotonic.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME monotonic COMPONENT program)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/monotonic-data.lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME monotonic-data
+        COMPONENT data)

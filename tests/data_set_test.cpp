@@ -132,8 +132,10 @@ std::string readDocument(const char* path) {
 }
 
 // What is wrong where `document` says how many test cases there are, as "<number> test cases":
-// nothing when it says so at least once and always with the catalogue's number.
-std::vector<std::string> staleCounts(const std::string& place, const std::string& document) {
+// nothing when it always says the catalogue's number, and, where it must count them, says so at
+// least once.
+std::vector<std::string> staleCounts(const std::string& place, const std::string& document,
+                                     bool mustCount) {
   const std::regex countPhrase(R"(([0-9]+) test cases)");
   std::vector<std::string> stale;
   bool counted = false;
@@ -144,7 +146,9 @@ std::vector<std::string> staleCounts(const std::string& place, const std::string
       stale.push_back(place + ": says \"" + match->str() + "\"");
     }
   }
-  if (!counted) stale.push_back(place + ": no longer says how many test cases there are");
+  if (mustCount && !counted) {
+    stale.push_back(place + ": no longer says how many test cases there are");
+  }
   return stale;
 }
 
@@ -183,7 +187,7 @@ std::string testcaseMessageIn(std::string page) {
 
 std::vector<std::string> staleManualPage() {
   const std::string page = unescapedManualPage();
-  std::vector<std::string> stale = staleCounts("doc/monotonic.1.in", page);
+  std::vector<std::string> stale = staleCounts("doc/monotonic.1.in", page, true);
   // The bold lines group the names, in an order of their own.
   const std::vector<std::string_view> bold = testcasesInBold(page);
   std::vector<std::string_view> boldSorted = bold;
@@ -230,7 +234,9 @@ TEST(Catalogue, IsListedAlikeWhereverItIsListedOrCounted) {
     stale.emplace_back("tests/support/texts.h: testcaseError lists other names");
   }
   std::ranges::move(staleManualPage(), std::back_inserter(stale));
-  std::ranges::move(staleCounts("README.md", readDocument(README)), std::back_inserter(stale));
+  // The README points to the manual page for the test cases; should it count them, it counts right.
+  std::ranges::move(staleCounts("README.md", readDocument(README), false),
+                    std::back_inserter(stale));
   std::string report;
   for (const std::string& place : stale) report += "\n  " + place;
   EXPECT_TRUE(stale.empty()) << "The catalogue (files/catalogue_internal.h) holds "
