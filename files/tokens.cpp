@@ -449,14 +449,7 @@ std::size_t countTokensByWord(std::string_view bytes, bool& inToken) {
     before = spaces >> 56;
     p += 8;
   }
-  bool previousIsSpace = before != 0;
-  for (; p != end; ++p) {
-    const bool space = isSpace(*p);
-    count += static_cast<std::size_t>(previousIsSpace && !space);
-    previousIsSpace = space;
-  }
-  inToken = !previousIsSpace;
-  return count;
+  return count + internal::countTokensByByte(p, end, before == 0, inToken);
 }
 
 // The scanners in the order of their speed, each with the test of whether this processor runs it.
@@ -491,6 +484,18 @@ constexpr ScannerEntry allScanners[] = {
 };
 
 }  // namespace
+
+std::size_t internal::countTokensByByte(const char* p, const char* end, bool inTokenBefore,
+                                        bool& inToken) {
+  std::size_t count = 0;
+  for (; p != end; ++p) {
+    const bool inTokenHere = !isSpace(*p);
+    count += static_cast<std::size_t>(!inTokenBefore && inTokenHere);
+    inTokenBefore = inTokenHere;
+  }
+  inToken = inTokenBefore;
+  return count;
+}
 
 std::span<const TokenScanner> availableScanners() {
   static const std::vector<TokenScanner> available = [] {

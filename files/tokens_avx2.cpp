@@ -384,14 +384,7 @@ std::size_t countTokensByWindow(std::string_view bytes, bool& inToken) {
         static_cast<std::size_t>(_mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
                                  _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3));
   }
-  bool previousIsSpace = isSpace(p[-1]);
-  for (; p != end; ++p) {
-    const bool space = isSpace(*p);
-    count += static_cast<std::size_t>(previousIsSpace && !space);
-    previousIsSpace = space;
-  }
-  inToken = !previousIsSpace;
-  return count;
+  return count + internal::countTokensByByte(p, end, !isSpace(p[-1]), inToken);
 }
 
 template const char* appendTokensByWindow(const char*, const char*, Series&, std::size_t&,

@@ -43,6 +43,11 @@ inline void appendValues(SeriesRange& range, const std::int32_t* values, std::si
   range.next = std::copy_n(values, std::min(count, room), range.next);
 }
 
+// countTokens a byte at a time over the bytes from `p` to `end`, where `inTokenBefore` says
+// whether the byte before `p` was part of a token: the last few bytes that the word and the
+// window counters leave. Sets `inToken` for the last byte.
+std::size_t countTokensByByte(const char* p, const char* end, bool inTokenBefore, bool& inToken);
+
 #if MONOTONIC_VECTOR_SCANNER
 // The vector scanner's fast path, in tokens_avx2.cpp, for a processor with AVX2 and BMI (on any
 // other it would stop at the first such instruction): appends the values of the tokens from `p`
