@@ -177,6 +177,8 @@ std::optional<bool> readTokenValuesInParallel(const ReadAt& read, std::uint64_t 
             scanner.fillTokenValues(in, range, cut ? kept[i] : limit, how.blockSize);
         same[i] = static_cast<char>(!in.endedEarly() && tokens == kept[i] &&
                                     (cut || tokens == chunk.tokens));
+        // A chunk that changed may have left part of its range unwritten, and gives no verdict.
+        if (same[i] == 0) return;
         rising[i] = static_cast<char>(isMonotonicallyIncreasing(
             std::span<const std::int32_t>(series.data() + first[i], kept[i])));
       },
