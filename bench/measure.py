@@ -442,12 +442,53 @@ def benchThreads(counts):
     printTable(["file", "CPUs", "count pass", "threaded read"], rows)
 
 
+def sizeCpuCounts():
+    """The CPU counts that --sizes times the program on: 1, 2, 3, 4 and all of this run's."""
+    available = threadsAvailable()
+    return sorted({count for count in (1, 2, 3, 4) if count < available} | {available})
+
+
+def describeSize(count):
+    size = seriesFile(count, "line").stat().st_size
+    return f"{count:.0e} ({size / 1e6:.1f} MB)".replace("e+0", "e")
+
+
+def benchSizes():
+    """The program on 1, 2, 3, 4 and all CPUs on files around the size where threads start, each
+    CPU count against one CPU in the same rounds: where more CPUs take longer, the rule that picks
+    the threads reads that file on fewer."""
+    counts = [4 * 10**5, 7 * 10**5, 10**6, 2 * 10**6, 4 * 10**6, 10**7]
+    cpus = sizeCpuCounts()
+    times = {}
+    for count in counts:
+        generate(count, "line")
+        name = seriesName(count, "line")
+        checkAndMeasureMemory({"monotonic": [PROGRAM, name]}, "Yes")
+        commands = {used: pinned(used, [PROGRAM, name]) for used in cpus}
+        print(f"timing {describeSize(count)} on {', '.join(map(str, cpus))} CPUs",
+              file=sys.stderr)
+        times[count] = measure(commands, 41 if count < 10**7 else 15)
+    print("Whole-process time of files one value a line on the first N CPUs (taskset), and its "
+          "ratio to one CPU in the same rounds:\n")
+    rows = []
+    for count in counts:
+        one = times[count][1]
+        rows.append([describeSize(count)] + [
+            f"{formatSeconds(times[count][used])} = {times[count][used] / one:.2f}"
+            for used in cpus])
+    printTable(["values (size)"] + [f"{used} CPUs" if used > 1 else "1 CPU" for used in cpus],
+               rows)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--huge", action="store_true", help="also time 10^8 values (2.2 GB)")
     parser.add_argument("--threads", action="store_true",
                         help="time only the program on 1, 2, 4, 8 and all CPUs, against itself "
                              "before it read on threads, at 10^7 and 10^8 values")
+    parser.add_argument("--sizes", action="store_true",
+                        help="time only the program on 1, 2, 3, 4 and all CPUs on files from "
+                             "4.4 MB to 10^7 values, each against one CPU")
     parser.add_argument("--peers", action="store_true",
                         help="also time numpy, pandas, DuckDB and polars "
                              "(tools/install-deps peers installs them)")
@@ -469,6 +510,11 @@ def main():
     if options.peers:
         print(f"peers: {peerVersions()}")
     print()
+    if options.sizes:
+        benchSizes()
+        minutes = (time.monotonic() - started) / 60
+        print(f"the measurements took {minutes:.1f} minutes", file=sys.stderr)
+        return
     if options.threads:
         benchThreads([10**7, 10**8])
         minutes = (time.monotonic() - started) / 60
