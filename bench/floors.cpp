@@ -29,7 +29,7 @@
 
 #include "files/parallel_internal.h"
 #include "files/tokens.h"
-#include "verdict/series.h"
+#include "base/series.h"
 #include "verdict/verdict.h"
 
 namespace {

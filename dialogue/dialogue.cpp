@@ -22,7 +22,7 @@
 #include "files/catalogue.h"
 #include "files/characters.h"
 #include "files/files.h"
-#include "verdict/stream_failures.h"
+#include "base/stream_failures.h"
 #include "verdict/verdict.h"
 
 namespace {

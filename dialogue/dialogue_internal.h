@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "verdict/series.h"
+#include "base/series.h"
 
 namespace internal {
 

@@ -24,11 +24,11 @@
 #include <stdexcept>
 #include <streambuf>
 
+#include "base/stream_failures.h"
+#include "base/threads.h"
 #include "files/files_internal.h"
 #include "files/parallel_internal.h"
 #include "files/tokens.h"
-#include "verdict/stream_failures.h"
-#include "verdict/threads_internal.h"
 #include "verdict/verdict.h"
 
 #if defined(_WIN32)
@@ -201,9 +201,6 @@ OpenFile openSeriesFile(const std::string& path) try {
 constexpr std::uint64_t parallelThreshold = std::uint64_t{4} << 20;
 // Each thread gets at least this much of the file.
 constexpr std::uint64_t leastChunk = std::uint64_t{1} << 20;
-// Past this many threads the copies from the page cache and the first touch of the series'
-// pages, which the kernel serialises in part, take what more threads would win.
-constexpr std::size_t mostThreads = 16;
 
 // How many threads read the bytes from `offset` to the end of `file`: one for anything but a
 // large regular file on a process that may run on more than one processor.
@@ -211,7 +208,7 @@ std::size_t threadsFor(const OpenFile& file, std::uint64_t offset) {
   if (!file.regular || file.size <= offset || file.size - offset < parallelThreshold) return 1;
   const std::uint64_t byChunks = (file.size - offset) / leastChunk;
   return static_cast<std::size_t>(
-      std::min<std::uint64_t>({internal::usableProcessors(), mostThreads, byChunks}));
+      std::min<std::uint64_t>({usableProcessors(), mostThreads, byChunks}));
 }
 
 // Whether the file is still as it was when it was opened.

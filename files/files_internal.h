@@ -8,7 +8,7 @@
 #include <string>
 
 #include "files/parallel_internal.h"
-#include "verdict/series.h"
+#include "base/series.h"
 
 namespace internal {
 

@@ -14,7 +14,7 @@
 
 #include "files/characters.h"
 #include "files/parallel_internal.h"
-#include "verdict/threads_internal.h"
+#include "base/threads.h"
 #include "verdict/verdict.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "files/tokens.h"
-#include "verdict/series.h"
+#include "base/series.h"
 
 namespace internal {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "files/tokens.h"
-#include "verdict/series.h"
+#include "base/series.h"
 
 // The vector scanner is written for x86-64 with the compilers' AVX2 and BMI intrinsics; every
 // other processor, and an x86-64 one without them, reads with the scalar scanner alone.

@@ -4,7 +4,7 @@
 // The pieces of the verdict report that its unit tests reach. Other folders include
 // "verdict/verdict.h" instead.
 
-#include "verdict/series.h"
+#include "base/series.h"
 
 namespace internal {
 

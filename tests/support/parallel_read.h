@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "files/parallel_internal.h"
-#include "verdict/series.h"
+#include "base/series.h"
 #include "verdict/verdict.h"
 
 // Thread counts that put the chunks' borders at different places in a text; where a text is short,
