@@ -6,12 +6,12 @@
 
 #include "base/series.h"
 
-namespace internal {
+namespace verdict_internal {
 
 // Writes " ( Your input was: [...] )" and an empty line. From twelve elements on only the first
 // seven and the last three are shown, so the line stays short however long the series is.
 void printInputEcho(const Series& series);
 
-}  // namespace internal
+}  // namespace verdict_internal
 
 #endif  // MONOTONIC_VERDICT_VERDICT_INTERNAL_H_
