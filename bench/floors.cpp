@@ -27,9 +27,9 @@
 #include <utility>
 #include <vector>
 
-#include "files/parallel_internal.h"
+#include "base/series.h"
+#include "files/parallel.h"
 #include "files/tokens.h"
-#include "verdict/series.h"
 #include "verdict/verdict.h"
 
 namespace {
@@ -102,7 +102,7 @@ double timeIncreaseTest(const Series& rising, bool& increasing) {
 }
 
 // Reads the file at its offsets with pread, as the program's threads do.
-internal::ReadAt preadOf(int descriptor) {
+ReadAt preadOf(int descriptor) {
   return [descriptor](std::uint64_t offset, char* to, std::size_t size) {
     const ssize_t received = pread(descriptor, to, size, static_cast<off_t>(offset));
     return received < 0 ? std::size_t{0} : static_cast<std::size_t>(received);
@@ -111,7 +111,7 @@ internal::ReadAt preadOf(int descriptor) {
 
 // The tokens of the file counted on `threads` threads, as the first pass counts them.
 double timeThreadedCount(int descriptor, std::uintmax_t fileSize, std::size_t threads) {
-  const internal::ReadAt read = preadOf(descriptor);
+  const ReadAt read = preadOf(descriptor);
   const auto start = Clock::now();
   std::vector<std::thread> running;
   std::vector<std::size_t> counts(threads);
@@ -137,13 +137,13 @@ double timeThreadedCount(int descriptor, std::uintmax_t fileSize, std::size_t th
 // The whole threaded read, both passes and the first touch of the series' pages, and the free.
 double timeThreadedRead(int descriptor, std::uintmax_t fileSize, std::size_t count,
                         std::size_t threads) {
-  internal::ParallelRead how;
+  ParallelRead how;
   how.threads = threads;
   const auto start = Clock::now();
   auto series = std::make_unique<Series>();
   series->reserve(static_cast<std::size_t>(fileSize / 2 + 1));
   const std::optional<bool> increasing =
-      internal::readTokenValuesInParallel(preadOf(descriptor), 0, fileSize, *series, how);
+      readTokenValuesInParallel(preadOf(descriptor), 0, fileSize, *series, how);
   if (increasing != true || series->size() != count) std::abort();
   series.reset();
   return millisecondsSince(start);

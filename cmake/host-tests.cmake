@@ -17,6 +17,7 @@ if(MONOTONIC_PROGRAM_COMMAND)
   # The test case catalogue is all that the tests take from the program's libraries; their unit
   # tests belong to the cross build.
   set(BUILD_TESTING OFF)
+  add_subdirectory(base)
   add_subdirectory(verdict)
   add_subdirectory(files)
   unset(BUILD_TESTING)

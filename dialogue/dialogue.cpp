@@ -18,11 +18,11 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/stream_failures.h"
 #include "dialogue/dialogue_internal.h"
 #include "files/catalogue.h"
 #include "files/characters.h"
 #include "files/files.h"
-#include "verdict/stream_failures.h"
 #include "verdict/verdict.h"
 
 namespace {
@@ -143,7 +143,7 @@ auto askUntilValid(WritePrompt writePrompt, Read read, std::string_view error, V
       return answer;
     }
     std::cout << error << '\n';
-    internal::discardLine();
+    dialogue_internal::discardLine();
   }
 }
 
@@ -165,17 +165,17 @@ bool makeRoomFor(Series& series, std::int32_t count) {
 // Asks for the number of elements until one is accepted for which the series gets storage.
 std::optional<std::int32_t> promptCount(Series& series) {
   for (;;) {
-    const std::optional<std::int32_t> count = internal::promptNumber(
-        "\nNumber of elements: ", "I require a natural number!", internal::isNonNegative);
+    const std::optional<std::int32_t> count = dialogue_internal::promptNumber(
+        "\nNumber of elements: ", "I require a natural number!", dialogue_internal::isNonNegative);
     if (!count || makeRoomFor(series, *count)) return count;
     std::cout << "Not enough memory for that many elements!\n";
-    internal::discardLine();
+    dialogue_internal::discardLine();
   }
 }
 
 }  // namespace
 
-namespace internal {
+namespace dialogue_internal {
 
 bool acceptAnyNumber(std::int32_t /*value*/) { return true; }
 
@@ -240,7 +240,7 @@ bool enterSeriesFromKeyboard(Series& series) {
   return true;
 }
 
-}  // namespace internal
+}  // namespace dialogue_internal
 
 namespace {
 
@@ -283,8 +283,9 @@ std::optional<std::int32_t> choose(const Menu<choices>& shown) {
   for (std::size_t choice = 1; choice <= choices; ++choice) {
     std::cout << choice << " - " << shown.lines[choice - 1] << '\n';
   }
-  return internal::promptNumber(shown.prompt, choicesError(choices),
-                                internal::isChoiceUpTo<static_cast<std::int32_t>(choices)>);
+  return dialogue_internal::promptNumber(
+      shown.prompt, choicesError(choices),
+      dialogue_internal::isChoiceUpTo<static_cast<std::int32_t>(choices)>);
 }
 
 // The again menu; true means back to the main menu.
@@ -303,7 +304,7 @@ bool runFileMenu(Series& series) {
       break;
     case 3: {
       const std::optional<std::string> name =
-          internal::promptWord(testcasePrompt, testcaseMessage(), isKnownTestcase);
+          dialogue_internal::promptWord(testcasePrompt, testcaseMessage(), isKnownTestcase);
       if (!name) return false;
       loadFlatFile(*name, series);
       break;
@@ -318,7 +319,7 @@ bool runFileMenu(Series& series) {
 bool showMainMenu(Series& series) {
   const std::optional<std::int32_t> choice = choose(mainMenu);
   if (choice == 1) return runFileMenu(series);
-  if (choice == 2) return internal::enterSeriesFromKeyboard(series) && askAgain();
+  if (choice == 2) return dialogue_internal::enterSeriesFromKeyboard(series) && askAgain();
   return false;
 }
 

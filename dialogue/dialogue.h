@@ -3,7 +3,7 @@
 
 // The menu dialogue, which the program runs when it is started without an argument.
 
-#include "verdict/series.h"
+#include "base/series.h"
 
 // Runs the menu dialogue on std::cin and std::cout until the user leaves, or standard input ends
 // or cannot be read, then writes "Goodbye!". Every series that the dialogue reads, from a file or

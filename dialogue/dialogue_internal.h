@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "verdict/series.h"
+#include "base/series.h"
 
-namespace internal {
+namespace dialogue_internal {
 
 using NumberValidator = bool (*)(std::int32_t);
 using WordValidator = bool (*)(const std::string&);
@@ -58,6 +58,6 @@ std::optional<std::int32_t> promptElement(std::int32_t index, std::string_view e
 // standard input ended first.
 bool enterSeriesFromKeyboard(Series& series);
 
-}  // namespace internal
+}  // namespace dialogue_internal
 
 #endif  // MONOTONIC_DIALOGUE_DIALOGUE_INTERNAL_H_

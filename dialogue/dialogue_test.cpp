@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace internal;
+using namespace dialogue_internal;
 
 constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();

@@ -9,8 +9,8 @@
 
 #include "dialogue/dialogue.h"
 #include "files/files.h"
-#include "verdict/series.h"
-#include "verdict/stream_failures.h"
+#include "base/series.h"
+#include "base/stream_failures.h"
 
 namespace {
 

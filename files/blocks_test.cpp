@@ -100,7 +100,7 @@ TEST_F(ReadersScanner, IsTheFastestAvailable) {
   const auto scanners = availableScanners();
   for (const auto& reader : readers) {
     SCOPED_TRACE(reader.name);
-    writeFile(internal::seriesFilePath(reader.name), reader.content);
+    writeFile(files_internal::seriesFilePath(reader.name), reader.content);
     const auto streamsRead = [&] {
       std::vector<std::size_t> counts(scanners.size());
       std::transform(scanners.begin(), scanners.end(), counts.begin(),

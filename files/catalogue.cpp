@@ -7,16 +7,13 @@
 #include <span>
 #include <string_view>
 
-#include "files/catalogue_internal.h"
-
 bool isKnownTestcase(const std::string& name) {
-  return std::find(internal::testcases.begin(), internal::testcases.end(), name) !=
-         internal::testcases.end();
+  return std::find(testcases.begin(), testcases.end(), name) != testcases.end();
 }
 
 std::string testcaseMessage() {
   std::string message = "Please enter a testcase! (";
-  const std::span<const std::string_view> names = internal::testcases;
+  const std::span<const std::string_view> names = testcases;
   for (const std::string_view name : names.first(names.size() - 1)) message.append(name) += ", ";
   return message.append("or ").append(names.back()) += ')';
 }

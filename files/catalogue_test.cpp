@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "files/catalogue_internal.h"
 #include "gtest/gtest.h"
 #include "tests/support/texts.h"
 
@@ -50,14 +49,14 @@ TEST(IsKnownTestcase, AcceptsExactlyTheCatalogueNames) {
 
 // The names become file paths and one error text, so each must be unique and plain.
 TEST(Testcases, AreUniquePlainNamesThatTheMessageListsInTheirOrder) {
-  const std::set<std::string_view> distinct(internal::testcases.begin(), internal::testcases.end());
-  EXPECT_EQ(distinct.size(), internal::testcases.size()) << "a name is in the catalogue twice";
-  for (const std::string_view name : internal::testcases) {
+  const std::set<std::string_view> distinct(testcases.begin(), testcases.end());
+  EXPECT_EQ(distinct.size(), testcases.size()) << "a name is in the catalogue twice";
+  for (const std::string_view name : testcases) {
     EXPECT_FALSE(name.empty());
     EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-"), name.npos) << name;
   }
   EXPECT_EQ(texts::testcasesListedIn(testcaseMessage()),
-            std::vector<std::string_view>(internal::testcases.begin(), internal::testcases.end()));
+            std::vector<std::string_view>(testcases.begin(), testcases.end()));
 }
 
 }  // namespace

@@ -24,11 +24,11 @@
 #include <stdexcept>
 #include <streambuf>
 
+#include "base/stream_failures.h"
+#include "base/threads.h"
 #include "files/files_internal.h"
-#include "files/parallel_internal.h"
+#include "files/parallel.h"
 #include "files/tokens.h"
-#include "verdict/stream_failures.h"
-#include "verdict/threads_internal.h"
 #include "verdict/verdict.h"
 
 #if defined(_WIN32)
@@ -201,9 +201,6 @@ OpenFile openSeriesFile(const std::string& path) try {
 constexpr std::uint64_t parallelThreshold = std::uint64_t{4} << 20;
 // Each thread gets at least this much of the file.
 constexpr std::uint64_t leastChunk = std::uint64_t{1} << 20;
-// Past this many threads the copies from the page cache and the first touch of the series'
-// pages, which the kernel serialises in part, take what more threads would win.
-constexpr std::size_t mostThreads = 16;
 
 // How many threads read the bytes from `offset` to the end of `file`: one for anything but a
 // large regular file on a process that may run on more than one processor.
@@ -211,7 +208,7 @@ std::size_t threadsFor(const OpenFile& file, std::uint64_t offset) {
   if (!file.regular || file.size <= offset || file.size - offset < parallelThreshold) return 1;
   const std::uint64_t byChunks = (file.size - offset) / leastChunk;
   return static_cast<std::size_t>(
-      std::min<std::uint64_t>({internal::usableProcessors(), mostThreads, byChunks}));
+      std::min<std::uint64_t>({usableProcessors(), mostThreads, byChunks}));
 }
 
 // Whether the file is still as it was when it was opened.
@@ -225,15 +222,14 @@ bool unchanged(const OpenFile& file) {
 // which has room for them, and returns whether they rise. Throws the read failure when the file
 // changed between the passes, so that it gets the message of a file that could not be read.
 bool readInParallel(const OpenFile& file, std::uint64_t offset, std::size_t threads, Series& series,
-                    std::size_t limit, const internal::ParallelRead& how) {
-  const internal::ReadAt read = [descriptor = file.descriptor](std::uint64_t at, char* to,
-                                                               std::size_t size) {
+                    std::size_t limit, const ParallelRead& how) {
+  const ReadAt read = [descriptor = file.descriptor](std::uint64_t at, char* to, std::size_t size) {
     return readAt(descriptor, at, to, size);
   };
-  internal::ParallelRead plan = how;
+  ParallelRead plan = how;
   plan.threads = threads;
   const std::optional<bool> increasing =
-      internal::readTokenValuesInParallel(read, offset, file.size, series, plan, limit);
+      readTokenValuesInParallel(read, offset, file.size, series, plan, limit);
   if (!increasing || !unchanged(file)) throw std::ios_base::failure("changed while read");
   return *increasing;
 }
@@ -284,8 +280,8 @@ void fillAndJudge(Series& series, Fill fill) {
 
 // The readers, with the threads chosen by the rule or, for the tests, `forced` to those of `how`.
 void loadFlatFileWith(const std::string& name, Series& series, bool forced,
-                      const internal::ParallelRead& how) {
-  const std::string path = internal::seriesFilePath(name);
+                      const ParallelRead& how) {
+  const std::string path = files_internal::seriesFilePath(name);
   const OpenFile file = openSeriesFile(path);
   if (file.descriptor < 0) return;
   fillAndJudge(series, [&]() -> std::optional<bool> {
@@ -303,8 +299,8 @@ void loadFlatFileWith(const std::string& name, Series& series, bool forced,
 }
 
 void loadFormattedFileWith(const std::string& name, Series& series, bool forced,
-                           const internal::ParallelRead& how) {
-  const std::string path = internal::seriesFilePath(name);
+                           const ParallelRead& how) {
+  const std::string path = files_internal::seriesFilePath(name);
   const OpenFile file = openSeriesFile(path);
   if (file.descriptor < 0) return;
   DescriptorBuffer in(file.descriptor);
@@ -338,7 +334,9 @@ void loadFormattedFileWith(const std::string& name, Series& series, bool forced,
 
 }  // namespace
 
-std::string internal::seriesFilePath(const std::string& name) { return "input/" + name + ".txt"; }
+std::string files_internal::seriesFilePath(const std::string& name) {
+  return "input/" + name + ".txt";
+}
 
 void loadFlatFile(const std::string& name, Series& series) {
   loadFlatFileWith(name, series, false, {});
@@ -348,12 +346,12 @@ void loadFormattedFile(const std::string& name, Series& series) {
   loadFormattedFileWith(name, series, false, {});
 }
 
-void internal::loadFlatFileOnThreads(const std::string& name, Series& series,
-                                     const ParallelRead& how) {
+void files_internal::loadFlatFileOnThreads(const std::string& name, Series& series,
+                                           const ParallelRead& how) {
   loadFlatFileWith(name, series, true, how);
 }
 
-void internal::loadFormattedFileOnThreads(const std::string& name, Series& series,
-                                          const ParallelRead& how) {
+void files_internal::loadFormattedFileOnThreads(const std::string& name, Series& series,
+                                                const ParallelRead& how) {
   loadFormattedFileWith(name, series, true, how);
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "verdict/series.h"
+#include "base/series.h"
 
 // Reads every token of input/<name>.txt, the name taken verbatim, into `series` and prints the
 // verdict. A file that cannot be opened, or is a directory, gets the not-found message and

@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "files/parallel_internal.h"
-#include "verdict/series.h"
+#include "base/series.h"
+#include "files/parallel.h"
 
-namespace internal {
+namespace files_internal {
 
 // loadFlatFile and loadFormattedFile, on the threads that `how` says whatever the file's size,
 // kind and the processors, with a regular file; the tests reach the seams between chunks by this.
@@ -20,6 +20,6 @@ void loadFormattedFileOnThreads(const std::string& name, Series& series, const P
 // "input/" + name + ".txt", relative to the working directory; the name is taken verbatim.
 std::string seriesFilePath(const std::string& name);
 
-}  // namespace internal
+}  // namespace files_internal
 
 #endif  // MONOTONIC_FILES_FILES_INTERNAL_H_

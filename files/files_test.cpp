@@ -21,7 +21,7 @@ namespace {
 class SeriesFiles : public InScratchWorkingDirectory {
  protected:
   static void write(const std::string& name, const std::string& content) {
-    writeFile(internal::seriesFilePath(name), content);
+    writeFile(files_internal::seriesFilePath(name), content);
   }
 
   // What each reader prints as it reads input/<name>.txt into `series`, after checking that on
@@ -31,9 +31,10 @@ class SeriesFiles : public InScratchWorkingDirectory {
     std::string printed = printedBy([&] { loadFlatFile(name, series); });
     for (const std::size_t threads : testedThreadCounts) {
       Series threaded = before;
-      EXPECT_EQ(
-          printedBy([&] { internal::loadFlatFileOnThreads(name, threaded, onThreads(threads)); }),
-          printed)
+      EXPECT_EQ(printedBy([&] {
+                  files_internal::loadFlatFileOnThreads(name, threaded, onThreads(threads));
+                }),
+                printed)
           << threads << " threads";
       EXPECT_EQ(threaded, series) << threads << " threads";
     }
@@ -45,7 +46,7 @@ class SeriesFiles : public InScratchWorkingDirectory {
     for (const std::size_t threads : testedThreadCounts) {
       Series threaded = before;
       EXPECT_EQ(printedBy([&] {
-                  internal::loadFormattedFileOnThreads(name, threaded, onThreads(threads));
+                  files_internal::loadFormattedFileOnThreads(name, threaded, onThreads(threads));
                 }),
                 printed)
           << threads << " threads";
@@ -56,10 +57,10 @@ class SeriesFiles : public InScratchWorkingDirectory {
 };
 
 TEST(SeriesFilePath, PutsTheNameVerbatimBetweenFolderAndExtension) {
-  EXPECT_EQ(internal::seriesFilePath("a2"), "input/a2.txt");
-  EXPECT_EQ(internal::seriesFilePath("a2.txt"), "input/a2.txt.txt");
-  EXPECT_EQ(internal::seriesFilePath(""), "input/.txt");
-  EXPECT_EQ(internal::seriesFilePath(" A b "), "input/ A b .txt");
+  EXPECT_EQ(files_internal::seriesFilePath("a2"), "input/a2.txt");
+  EXPECT_EQ(files_internal::seriesFilePath("a2.txt"), "input/a2.txt.txt");
+  EXPECT_EQ(files_internal::seriesFilePath(""), "input/.txt");
+  EXPECT_EQ(files_internal::seriesFilePath(" A b "), "input/ A b .txt");
 }
 
 TEST_F(SeriesFiles, FlatFileGivesEveryTokenInOrder) {

@@ -2,6 +2,8 @@
 // a pass that counts each chunk's tokens, so that the series is sized once and exactly, and one
 // that converts each chunk into its own range of it.
 
+#include "files/parallel.h"
+
 #include <algorithm>
 #include <array>
 #include <ios>
@@ -12,9 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/threads.h"
 #include "files/characters.h"
-#include "files/parallel_internal.h"
-#include "verdict/threads_internal.h"
 #include "verdict/verdict.h"
 
 namespace {
@@ -29,7 +30,7 @@ struct Chunk {
 };
 
 // The first offset from `from` on whose byte is whitespace, or `end`.
-std::uint64_t nextWhitespace(const internal::ReadAt& read, std::uint64_t from, std::uint64_t end) {
+std::uint64_t nextWhitespace(const ReadAt& read, std::uint64_t from, std::uint64_t end) {
   std::array<char, 256> bytes;  // NOLINT(*-member-init): read into before it is looked at.
   while (from < end) {
     const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), end - from));
@@ -48,8 +49,8 @@ std::uint64_t nextWhitespace(const internal::ReadAt& read, std::uint64_t from, s
 
 // The chunks of one thread each, their borders moved forward to whitespace. A token longer than
 // a chunk leaves the chunks that it covers empty.
-std::vector<Chunk> cutIntoChunks(const internal::ReadAt& read, std::uint64_t begin,
-                                 std::uint64_t end, std::size_t count) {
+std::vector<Chunk> cutIntoChunks(const ReadAt& read, std::uint64_t begin, std::uint64_t end,
+                                 std::size_t count) {
   std::vector<Chunk> chunks(count, Chunk{begin, begin});
   for (std::size_t i = 1; i < count; ++i) {
     const std::uint64_t even = begin + (end - begin) / count * i;
@@ -68,8 +69,7 @@ struct CountingBlock {
   std::span<char> bytes;
 };
 
-void countTokens(const internal::ReadAt& read, Chunk& chunk, CountFunction count,
-                 std::size_t blockSize) {
+void countTokens(const ReadAt& read, Chunk& chunk, CountFunction count, std::size_t blockSize) {
   CountingBlock block;  // NOLINT(*-member-init): every byte is read into before it is used.
   blockSize = std::clamp<std::size_t>(blockSize, 1, defaultBlockSize);
   try {
@@ -94,14 +94,14 @@ void countTokens(const internal::ReadAt& read, Chunk& chunk, CountFunction count
 
 // The bytes of one chunk as a stream buffer for the scanner, which reads it by sgetn alone.
 struct ChunkBuffer : std::streambuf {
-  ChunkBuffer(const internal::ReadAt& reader, const Chunk& chunk)
+  ChunkBuffer(const ReadAt& reader, const Chunk& chunk)
       : read(reader), at(chunk.begin), end(chunk.end) {}
 
   // Whether the input ended before the chunk did.
   [[nodiscard]] bool endedEarly() const { return ended; }
 
  private:
-  const internal::ReadAt& read;
+  const ReadAt& read;
   std::uint64_t at;
   std::uint64_t end;
   bool ended = false;
@@ -125,14 +125,12 @@ struct ChunkBuffer : std::streambuf {
 };
 
 // Whether the byte at `offset` is still the whitespace that a chunk's border was put at.
-bool startsAtWhitespace(const internal::ReadAt& read, std::uint64_t offset) {
+bool startsAtWhitespace(const ReadAt& read, std::uint64_t offset) {
   char byte = 0;
   return read(offset, &byte, 1) == 1 && isSpace(byte);
 }
 
 }  // namespace
-
-namespace internal {
 
 std::optional<bool> readTokenValuesInParallel(const ReadAt& read, std::uint64_t begin,
                                               std::uint64_t end, Series& series,
@@ -191,5 +189,3 @@ std::optional<bool> readTokenValuesInParallel(const ReadAt& read, std::uint64_t 
   }
   return increasing;
 }
-
-}  // namespace internal

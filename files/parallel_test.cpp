@@ -1,3 +1,5 @@
+#include "files/parallel.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +11,6 @@
 
 #include "files/files.h"
 #include "files/files_internal.h"
-#include "files/parallel_internal.h"
 #include "gtest/gtest.h"
 #include "tests/support/console.h"
 #include "tests/support/parallel_read.h"
@@ -69,8 +70,8 @@ TEST(ReadTokenValuesInParallel, ReadsChunksWithNoTokenOrInsideOneToken) {
 }
 
 // The bytes that the threads read, which a test changes between the passes.
-internal::ParallelRead changedBetweenPasses(std::string& bytes, std::string changed) {
-  internal::ParallelRead how;
+ParallelRead changedBetweenPasses(std::string& bytes, std::string changed) {
+  ParallelRead how;
   how.threads = 4;
   how.blockSize = 16;
   how.betweenPasses = [&bytes, changed = std::move(changed)] { bytes = changed; };
@@ -95,8 +96,8 @@ TEST(ReadTokenValuesInParallel, SeesBytesThatChangedBetweenThePasses) {
     std::string bytes = original;
     Series series;
     series.reserve(bytes.size());
-    EXPECT_FALSE(internal::readTokenValuesInParallel(readAtOf(bytes), 0, bytes.size(), series,
-                                                     changedBetweenPasses(bytes, c.changed))
+    EXPECT_FALSE(readTokenValuesInParallel(readAtOf(bytes), 0, bytes.size(), series,
+                                           changedBetweenPasses(bytes, c.changed))
                      .has_value());
   }
 }
@@ -105,13 +106,13 @@ TEST(ReadTokenValuesInParallel, PassesOnAFailedRead) {
   const std::string bytes(4096, '1');
   Series series;
   series.reserve(bytes.size());
-  const internal::ReadAt failsLate = [&](std::uint64_t offset, char* to, std::size_t size) {
+  const ReadAt failsLate = [&](std::uint64_t offset, char* to, std::size_t size) {
     if (offset > 3000) throw std::ios_base::failure("read error");
     return readAtOf(bytes)(offset, to, size);
   };
-  internal::ParallelRead how;
+  ParallelRead how;
   how.threads = 3;
-  EXPECT_THROW(internal::readTokenValuesInParallel(failsLate, 0, bytes.size(), series, how),
+  EXPECT_THROW(readTokenValuesInParallel(failsLate, 0, bytes.size(), series, how),
                std::ios_base::failure);
 }
 
@@ -138,9 +139,10 @@ TEST_F(ThreadedReaders, JudgeTheSeamsBetweenChunks) {
     ASSERT_NE(expected.find(c.increasing ? texts::yes : texts::no), std::string::npos);
     for (std::size_t threads = 2; threads <= std::string_view(c.content).size(); ++threads) {
       Series series;
-      EXPECT_EQ(
-          printedBy([&] { internal::loadFlatFileOnThreads("f", series, onThreads(threads)); }),
-          expected)
+      EXPECT_EQ(printedBy([&] {
+                  files_internal::loadFlatFileOnThreads("f", series, onThreads(threads));
+                }),
+                expected)
           << threads << " threads";
     }
   }
@@ -183,15 +185,16 @@ TEST_F(ThreadedReaders, GiveTheReadFailureForAFileChangedBetweenThePasses) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    internal::ParallelRead how = onThreads(4);
+    ParallelRead how = onThreads(4);
     how.betweenPasses = c.change;
     writeFile("input/f.txt", original);
     Series series = {5};
-    std::string printed = printedBy([&] { internal::loadFlatFileOnThreads("f", series, how); });
+    std::string printed =
+        printedBy([&] { files_internal::loadFlatFileOnThreads("f", series, how); });
     expectOneVersion(printed, series, c.changedVersion);
     writeFile("input/f.txt", "4 " + original);
     series = {5};
-    printed = printedBy([&] { internal::loadFormattedFileOnThreads("f", series, how); });
+    printed = printedBy([&] { files_internal::loadFormattedFileOnThreads("f", series, how); });
     expectOneVersion(printed, series, c.changedVersion);
   }
 }

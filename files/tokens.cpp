@@ -40,8 +40,8 @@ namespace {
 // Where a token stands when a block ends inside it; the next block resumes there.
 enum class Phase { between, digits, rest };
 
-using internal::blockLead;
-using internal::saturated;
+using files_internal::blockLead;
+using files_internal::saturated;
 
 constexpr std::array<std::uint64_t, 9> powersOfTen = {
     1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
@@ -301,7 +301,7 @@ const char* appendTokensByWord(const char* p, const char* end, Output& output, s
       ++p;
       continue;
     }
-    internal::appendValue(output, value);
+    files_internal::appendValue(output, value);
     ++count;
     // Past the whitespace that ended the token, which is most often the only one.
     p = next + 1;
@@ -417,12 +417,12 @@ std::size_t appendTokenValuesWith(std::streambuf& in, Output& output, std::size_
       }
       p = readCarefully(p, end, token);
       if (p == end) break;
-      internal::appendValue(output, tokenValue(token.negative, token.magnitude));
+      files_internal::appendValue(output, tokenValue(token.negative, token.magnitude));
       if (++count == limit) return count;
     }
   }
   if (token.phase != Phase::between) {
-    internal::appendValue(output, tokenValue(token.negative, token.magnitude));
+    files_internal::appendValue(output, tokenValue(token.negative, token.magnitude));
     ++count;
   }
   return count;
@@ -449,7 +449,7 @@ std::size_t countTokensByWord(std::string_view bytes, bool& inToken) {
     before = spaces >> 56;
     p += 8;
   }
-  return count + internal::countTokensByByte(p, end, before == 0, inToken);
+  return count + files_internal::countTokensByByte(p, end, before == 0, inToken);
 }
 
 // The scanners in the order of their speed, each with the test of whether this processor runs it.
@@ -471,11 +471,11 @@ bool processorHasVectorInstructions() {
 
 constexpr ScannerEntry allScanners[] = {
 #if MONOTONIC_VECTOR_SCANNER
-    {{"vector", appendTokenValuesWith<Series, internal::appendTokensByWindow<Series>>,
-      appendTokenValuesWith<SeriesRange, internal::appendTokensByWindow<SeriesRange>>,
-      internal::countTokensByWindow},
+    {{"vector", appendTokenValuesWith<Series, files_internal::appendTokensByWindow<Series>>,
+      appendTokenValuesWith<SeriesRange, files_internal::appendTokensByWindow<SeriesRange>>,
+      files_internal::countTokensByWindow},
      processorHasVectorInstructions,
-     &streamsRead<internal::appendTokensByWindow<Series>>},
+     &streamsRead<files_internal::appendTokensByWindow<Series>>},
 #endif
     {{"scalar", appendTokenValuesWith<Series, appendTokensByWord<Series>>,
       appendTokenValuesWith<SeriesRange, appendTokensByWord<SeriesRange>>, countTokensByWord},
@@ -485,8 +485,8 @@ constexpr ScannerEntry allScanners[] = {
 
 }  // namespace
 
-std::size_t internal::countTokensByByte(const char* p, const char* end, bool inTokenBefore,
-                                        bool& inToken) {
+std::size_t files_internal::countTokensByByte(const char* p, const char* end, bool inTokenBefore,
+                                              bool& inToken) {
   std::size_t count = 0;
   for (; p != end; ++p) {
     const bool inTokenHere = !isSpace(*p);

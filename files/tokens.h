@@ -11,7 +11,7 @@
 #include <streambuf>
 #include <string_view>
 
-#include "verdict/series.h"
+#include "base/series.h"
 
 // Large enough that a read call costs little per value, small enough to stay in the cache.
 inline constexpr std::size_t defaultBlockSize = std::size_t{1} << 17;

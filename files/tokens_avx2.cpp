@@ -47,8 +47,8 @@ MONOTONIC_BEGIN_TARGET(MONOTONIC_VECTOR_INSTRUCTIONS)
 
 namespace {
 
-using internal::blockLead;
-using internal::saturated;
+using files_internal::blockLead;
+using files_internal::saturated;
 
 // The vector scanner looks at a window of 64 bytes at a time, and converts the digits of eight
 // tokens at once, each from the sixteen bytes that end with its last digit.
@@ -340,7 +340,7 @@ Gathering readGathering(const char* p, const char* end, std::size_t wanted,
 
 }  // namespace
 
-namespace internal {
+namespace files_internal {
 
 // Finds the tokens of a window by its masks and reads the leading number of each, whatever
 // follows its digits. The values are gathered and appended a gathering at a time, which keeps the
@@ -384,7 +384,7 @@ std::size_t countTokensByWindow(std::string_view bytes, bool& inToken) {
         static_cast<std::size_t>(_mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
                                  _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3));
   }
-  return count + internal::countTokensByByte(p, end, !isSpace(p[-1]), inToken);
+  return count + files_internal::countTokensByByte(p, end, !isSpace(p[-1]), inToken);
 }
 
 template const char* appendTokensByWindow(const char*, const char*, Series&, std::size_t&,
@@ -392,7 +392,7 @@ template const char* appendTokensByWindow(const char*, const char*, Series&, std
 template const char* appendTokensByWindow(const char*, const char*, SeriesRange&, std::size_t&,
                                           std::size_t);
 
-}  // namespace internal
+}  // namespace files_internal
 
 MONOTONIC_END_TARGET
 

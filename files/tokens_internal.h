@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/series.h"
 #include "files/tokens.h"
-#include "verdict/series.h"
 
 // The vector scanner is written for x86-64 with the compilers' AVX2 and BMI intrinsics; every
 // other processor, and an x86-64 one without them, reads with the scalar scanner alone.
@@ -20,7 +20,7 @@
 #define MONOTONIC_VECTOR_SCANNER 0
 #endif
 
-namespace internal {
+namespace files_internal {
 
 // Any magnitude from 2^31 on is out of range for both signs, so the digit run is cut there and
 // neither the arithmetic nor the conversion can overflow, however many digits follow.
@@ -62,6 +62,6 @@ const char* appendTokensByWindow(const char* p, const char* end, Output& output,
 std::size_t countTokensByWindow(std::string_view bytes, bool& inToken);
 #endif
 
-}  // namespace internal
+}  // namespace files_internal
 
 #endif  // MONOTONIC_FILES_TOKENS_INTERNAL_H_

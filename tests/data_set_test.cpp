@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "files/catalogue.h"
-#include "files/catalogue_internal.h"
 #include "gtest/gtest.h"
 #include "tests/program.h"
 #include "tests/support/texts.h"
@@ -102,7 +101,7 @@ TEST(CatalogueTable, ListsEveryTestcaseAndBothMenuFilesOnce) {
   // With no name twice and none outside the catalogue, the count settles that all are there.
   EXPECT_TRUE(names.contains("formatted"));
   EXPECT_TRUE(names.contains("flat"));
-  EXPECT_EQ(names.size(), internal::testcases.size() + 2);
+  EXPECT_EQ(names.size(), testcases.size() + 2);
 }
 
 TEST(CatalogueTable, ListsExactlyTheFilesOfTheDataDirectory) {
@@ -115,8 +114,7 @@ TEST(CatalogueTable, ListsExactlyTheFilesOfTheDataDirectory) {
   EXPECT_EQ(present, listed);
 }
 
-const std::vector<std::string_view> catalogue(internal::testcases.begin(),
-                                              internal::testcases.end());
+const std::vector<std::string_view> catalogue(testcases.begin(), testcases.end());
 
 std::string joined(const std::vector<std::string_view>& names) {
   std::string list;
@@ -239,9 +237,8 @@ TEST(Catalogue, IsListedAlikeWhereverItIsListedOrCounted) {
                     std::back_inserter(stale));
   std::string report;
   for (const std::string& place : stale) report += "\n  " + place;
-  EXPECT_TRUE(stale.empty()) << "The catalogue (files/catalogue_internal.h) holds "
-                             << catalogue.size() << " names: " << joined(catalogue)
-                             << "; still to change:" << report;
+  EXPECT_TRUE(stale.empty()) << "The catalogue (files/catalogue.h) holds " << catalogue.size()
+                             << " names: " << joined(catalogue) << "; still to change:" << report;
 }
 
 std::string rowName(const ::testing::TestParamInfo<Row>& param) {

@@ -44,10 +44,10 @@ bool isMonotonicallyIncreasing(std::span<const std::int32_t> series) {
 void printVerdict(bool increasing, const Series& series) {
   std::cout << (increasing ? "Yes, the entire series is monotonically increasing."
                            : "No, the series is not monotonically increasing.");
-  internal::printInputEcho(series);
+  verdict_internal::printInputEcho(series);
 }
 
-void internal::printInputEcho(const Series& series) {
+void verdict_internal::printInputEcho(const Series& series) {
   constexpr std::size_t leading = 7;
   constexpr std::size_t trailing = 3;
   const std::size_t size = series.size();

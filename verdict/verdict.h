@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "verdict/series.h"
+#include "base/series.h"
 
 // True when every element is strictly greater than the one before it; so also for a series of
 // no element or of one.

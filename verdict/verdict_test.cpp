@@ -84,7 +84,7 @@ TEST(PrintInputEcho, ShowsElevenInFullAndAbbreviatesFromTwelve) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.series));
-    EXPECT_EQ(printedBy([&] { internal::printInputEcho(c.series); }),
+    EXPECT_EQ(printedBy([&] { verdict_internal::printInputEcho(c.series); }),
               std::string(" ( Your input was: ") + c.expected + " )\n\n");
   }
 }

@@ -13,21 +13,21 @@
 #include <optional>
 #include <string_view>
 
-#include "files/parallel_internal.h"
-#include "verdict/series.h"
+#include "base/series.h"
+#include "files/parallel.h"
 #include "verdict/verdict.h"
 
 // Thread counts that put the chunks' borders at different places in a text; where a text is short,
 // the most of them leaves chunks with no token, or inside a token that is longer than a chunk.
 inline constexpr std::initializer_list<std::size_t> testedThreadCounts = {2, 3, 7, 16};
 
-inline internal::ParallelRead onThreads(std::size_t threads) {
-  internal::ParallelRead how;
+inline ParallelRead onThreads(std::size_t threads) {
+  ParallelRead how;
   how.threads = threads;
   return how;
 }
 
-inline internal::ReadAt readAtOf(std::string_view bytes) {
+inline ReadAt readAtOf(std::string_view bytes) {
   return [bytes](std::uint64_t offset, char* to, std::size_t size) -> std::size_t {
     if (offset >= bytes.size()) return 0;
     const std::size_t given =
@@ -45,12 +45,12 @@ inline std::optional<Series> valuesReadInParallel(
     const TokenScanner* scanner = nullptr, bool startThreads = true) {
   Series series;
   series.reserve(std::min(bytes.size() / 2 + 1, limit));
-  internal::ParallelRead how = onThreads(threads);
+  ParallelRead how = onThreads(threads);
   how.blockSize = blockSize;
   how.scanner = scanner;
   how.startThreads = startThreads;
   const std::optional<bool> increasing =
-      internal::readTokenValuesInParallel(readAtOf(bytes), 0, bytes.size(), series, how, limit);
+      readTokenValuesInParallel(readAtOf(bytes), 0, bytes.size(), series, how, limit);
   if (!increasing || *increasing != isMonotonicallyIncreasing(series)) return std::nullopt;
   return series;
 }

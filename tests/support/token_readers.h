@@ -20,7 +20,7 @@
 #include "files/tokens.h"
 #include "tests/support/parallel_read.h"
 #include "tests/support/token_rule.h"
-#include "verdict/series.h"
+#include "base/series.h"
 
 inline constexpr std::size_t noTokenLimit = std::numeric_limits<std::size_t>::max();
 

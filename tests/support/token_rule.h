@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "verdict/series.h"
+#include "base/series.h"
 
 inline constexpr std::string_view whitespace = " \t\n\v\f\r";
 

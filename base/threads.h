@@ -1,9 +1,10 @@
-#ifndef MONOTONIC_VERDICT_THREADS_INTERNAL_H_
-#define MONOTONIC_VERDICT_THREADS_INTERNAL_H_
+#ifndef MONOTONIC_BASE_THREADS_H_
+#define MONOTONIC_BASE_THREADS_H_
 
-// What the threaded file readers and the series' storage share of threads: how many processors
-// the process may run on, and running pieces of work on threads of their own, where a thread
-// that cannot be started only means fewer threads.
+// The program's threads: how many processors the process may run on, how many threads a piece of
+// work is shared among at most, and running pieces of work on threads of their own, where a
+// thread that cannot be started only means fewer threads. The threaded file readers and the
+// series' storage use them.
 
 #include <cstddef>
 #include <exception>
@@ -12,11 +13,14 @@
 #include <thread>
 #include <vector>
 
-namespace internal {
-
 // The processors of the process's affinity mask, so that taskset and a container's CPU set are
 // obeyed; at least 1.
 std::size_t usableProcessors();
+
+// The most threads that any work of the program runs on. Past this many, the copies from the page
+// cache and the first touch of the series' pages, which the kernel serialises in part, take what
+// more threads would win, and so does the unmapping of those pages.
+inline constexpr std::size_t mostThreads = 16;
 
 // Runs `work` on each index below `count`, each on a thread of its own but the first, which runs
 // here, as do those that no thread could be started for (a thread takes a stack, which a limit on
@@ -54,6 +58,4 @@ void runOnThreads(std::size_t count, const Work& work, bool startThreads = true)
 // that does not pay.
 void giveBackPages(void* storage, std::size_t size) noexcept;
 
-}  // namespace internal
-
-#endif  // MONOTONIC_VERDICT_THREADS_INTERNAL_H_
+#endif  // MONOTONIC_BASE_THREADS_H_

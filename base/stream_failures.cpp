@@ -1,7 +1,7 @@
 // The reasons of the first write to standard output and the first read of standard input that
 // failed, kept from the moment they show until the run ends and reports them.
 
-#include "verdict/stream_failures.h"
+#include "base/stream_failures.h"
 
 #include <cerrno>
 
@@ -15,13 +15,13 @@ int reasonOrEio(int error) { return error != 0 ? error : EIO; }
 
 }  // namespace
 
-namespace internal {
+namespace base_internal {
 
 void keepWriteError() {
   if (firstWriteError == 0) firstWriteError = reasonOrEio(errno);
 }
 
-}  // namespace internal
+}  // namespace base_internal
 
 int writeError() { return firstWriteError; }
 

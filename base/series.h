@@ -1,5 +1,5 @@
-#ifndef MONOTONIC_VERDICT_SERIES_H_
-#define MONOTONIC_VERDICT_SERIES_H_
+#ifndef MONOTONIC_BASE_SERIES_H_
+#define MONOTONIC_BASE_SERIES_H_
 
 // The type of the series that every folder hands around.
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "verdict/threads_internal.h"
+#include "base/threads.h"
 
 // std::allocator, except that an element made without a value is left as it is, and that a large
 // block's pages are given back on several threads. A reader that
@@ -35,7 +35,7 @@ struct UninitialisedAllocator : std::allocator<T> {
   // A large series' pages are given back on several threads first: one thread alone unmapping
   // them takes about a third of the time of a threaded read.
   void deallocate(T* storage, std::size_t count) noexcept {
-    internal::giveBackPages(storage, count * sizeof(T));
+    giveBackPages(storage, count * sizeof(T));
     std::allocator<T>::deallocate(storage, count);
   }
 };
@@ -44,4 +44,4 @@ struct UninitialisedAllocator : std::allocator<T> {
 // element that a resize adds without a value is undefined until it is assigned.
 using Series = std::vector<std::int32_t, UninitialisedAllocator<std::int32_t>>;
 
-#endif  // MONOTONIC_VERDICT_SERIES_H_
+#endif  // MONOTONIC_BASE_SERIES_H_

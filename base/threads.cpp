@@ -1,12 +1,12 @@
 // threads.cpp: the processors that the process may run on, and the series' pages given back on
 // several threads.
 
+#include "base/threads.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <thread>
-
-#include "verdict/threads_internal.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -17,8 +17,6 @@
 #include <sched.h>
 #endif
 #endif
-
-namespace internal {
 
 std::size_t usableProcessors() {
 #if defined(_WIN32)
@@ -41,7 +39,6 @@ void giveBackPages(void* storage, std::size_t size) noexcept {
 #if defined(MADV_DONTNEED) && !defined(_WIN32)
   // Below this, one thread unmaps the pages faster than threads start; each thread gets as much.
   constexpr std::size_t leastShare = std::size_t{32} << 20;
-  constexpr std::size_t mostThreads = 16;
   if (size < 2 * leastShare) return;
   const std::size_t threads = std::min({usableProcessors(), mostThreads, size / leastShare});
   if (threads < 2) return;
@@ -66,5 +63,3 @@ void giveBackPages(void* storage, std::size_t size) noexcept {
   (void)size;
 #endif
 }
-
-}  // namespace internal

@@ -1,9 +1,9 @@
-#ifndef MONOTONIC_FILES_PARALLEL_INTERNAL_H_
-#define MONOTONIC_FILES_PARALLEL_INTERNAL_H_
+#ifndef MONOTONIC_FILES_PARALLEL_H_
+#define MONOTONIC_FILES_PARALLEL_H_
 
-// Reading the tokens of a large file on several threads, for the readers in files.cpp, which
-// choose it and give it the file; the unit tests and the fuzz target drive it directly on bytes
-// of their own, at thread counts of their choosing.
+// Reading the tokens of a large file on several threads: the readers in files.cpp choose it and
+// give it the file; the unit tests, the fuzz target and the benchmarks drive it directly on bytes
+// of their own, at thread counts of their choosing, which is why it has a header of its own.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,10 +11,8 @@
 #include <limits>
 #include <optional>
 
+#include "base/series.h"
 #include "files/tokens.h"
-#include "verdict/series.h"
-
-namespace internal {
 
 // Reads up to `size` bytes at `offset` into `to` and returns how many it read, fewer only where
 // the input ends. Called from several threads at once. Throws std::ios_base::failure when the
@@ -47,6 +45,4 @@ std::optional<bool> readTokenValuesInParallel(
     const ReadAt& read, std::uint64_t begin, std::uint64_t end, Series& series,
     const ParallelRead& how, std::size_t limit = std::numeric_limits<std::size_t>::max());
 
-}  // namespace internal
-
-#endif  // MONOTONIC_FILES_PARALLEL_INTERNAL_H_
+#endif  // MONOTONIC_FILES_PARALLEL_H_
