@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "base/limits.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -18,7 +20,9 @@
 #endif
 #endif
 
-std::size_t usableProcessors() {
+namespace {
+
+std::size_t affinityProcessors() {
 #if defined(_WIN32)
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;
@@ -33,6 +37,13 @@ std::size_t usableProcessors() {
   }
 #endif
   return std::max(std::thread::hardware_concurrency(), 1U);
+}
+
+}  // namespace
+
+std::size_t usableProcessors(const std::string& root) {
+  const std::size_t affinity = affinityProcessors();
+  return std::min(affinity, cpuQuota(root).value_or(affinity));
 }
 
 void giveBackPages(void* storage, std::size_t size) noexcept {

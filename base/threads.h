@@ -9,13 +9,15 @@
 #include <cstddef>
 #include <exception>
 #include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 // The processors of the process's affinity mask, so that taskset and a container's CPU set are
-// obeyed; at least 1.
-std::size_t usableProcessors();
+// obeyed, and no more than its cgroup's CPU quota gives, read below `root` (see cpuQuota): a
+// thread beyond the quota only takes its turn from the others. At least 1.
+std::size_t usableProcessors(const std::string& root = "/");
 
 // The most threads that any work of the program runs on. Past this many, the copies from the page
 // cache and the first touch of the series' pages, which the kernel serialises in part, take what
@@ -40,7 +42,7 @@ void runOnThreads(std::size_t count, const Work& work, bool startThreads = true)
   std::vector<std::thread> threads;
   std::size_t started = 1;
   try {
-    if (startThreads) threads.reserve(count - 1);
+    if (startThreads && count > 1) threads.reserve(count - 1);
     for (; startThreads && started < count; ++started) threads.emplace_back(guarded, started);
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
