@@ -28,6 +28,7 @@
 #include "base/threads.h"
 #include "files/files_internal.h"
 #include "files/parallel.h"
+#include "files/thread_rule_internal.h"
 #include "files/tokens.h"
 #include "verdict/verdict.h"
 
@@ -196,19 +197,12 @@ OpenFile openSeriesFile(const std::string& path) try {
   return {};
 }
 
-// Below this size a file is read on one thread: starting threads and reading the file twice
-// costs more than the threads win.
-constexpr std::uint64_t parallelThreshold = std::uint64_t{4} << 20;
-// Each thread gets at least this much of the file.
-constexpr std::uint64_t leastChunk = std::uint64_t{1} << 20;
-
-// How many threads read the bytes from `offset` to the end of `file`: one for anything but a
-// large regular file on a process that may run on more than one processor.
+// How many threads read the bytes from `offset` to the end of `file`. The processors are asked
+// only where the most of them would read it on threads: asking reads the cgroup's files.
 std::size_t threadsFor(const OpenFile& file, std::uint64_t offset) {
-  if (!file.regular || file.size <= offset || file.size - offset < parallelThreshold) return 1;
-  const std::uint64_t byChunks = (file.size - offset) / leastChunk;
-  return static_cast<std::size_t>(
-      std::min<std::uint64_t>({usableProcessors(), mostThreads, byChunks}));
+  const std::uint64_t bytes = file.size > offset ? file.size - offset : 0;
+  if (files_internal::threadsToRead(file.regular, bytes, mostThreads) < 2) return 1;
+  return files_internal::threadsToRead(file.regular, bytes, usableProcessors());
 }
 
 // Whether the file is still as it was when it was opened.
