@@ -1,0 +1,112 @@
+// The program under a CPU quota of its cgroup, as a container with a share of the machine's CPUs
+// runs it: it starts no more threads than the quota's CPUs keep busy. The threads are counted by
+// a pids cgroup that refuses those beyond a bound and counts the refusals.
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "gtest/gtest.h"
+#include "tests/program.h"
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+namespace {
+
+// A version 1 cgroup of this test's own below the hierarchy at `hierarchy`, removed at the end;
+// `failure` says why there is none where the machine does not let the test make it.
+struct Cgroup {
+  explicit Cgroup(const std::filesystem::path& hierarchy) {
+    std::random_device seed;
+    path = hierarchy / ("monotonic-test-" + std::to_string(seed()));
+    if (!std::filesystem::is_directory(hierarchy)) {
+      failure = "no cgroup hierarchy at " + hierarchy.string();
+    } else if (std::error_code error; !std::filesystem::create_directory(path, error)) {
+      failure = "cannot make the cgroup " + path.string() + ": " + error.message();
+    }
+  }
+  Cgroup(const Cgroup&) = delete;
+  Cgroup& operator=(const Cgroup&) = delete;
+  ~Cgroup() {
+    std::error_code ignored;
+    if (failure.empty()) std::filesystem::remove(path, ignored);
+  }
+
+  // Writes `value` to the cgroup's file `name`, or notes why it could not.
+  void set(const std::string& name, const std::string& value) {
+    if (!failure.empty()) return;
+    std::ofstream file(path / name);
+    file << value << '\n';
+    if (!file.flush()) failure = "cannot write " + (path / name).string();
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream file(path / name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+  // How many tasks the pids cgroup has refused so far, from "max N" in pids.events.
+  long refusals() const {
+    std::istringstream events(read("pids.events"));
+    std::string key;
+    long count = -1;
+    events >> key >> count;
+    return key == "max" ? count : -1;
+  }
+
+  std::filesystem::path path;
+  std::string failure;
+};
+
+std::string risingLines(int count) {
+  std::string text;
+  for (int value = 0; value < count; ++value) text += std::to_string(value) + '\n';
+  return text;
+}
+
+std::size_t processorsOfThisProcess() {
+#if defined(__linux__)
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  if (sched_getaffinity(0, sizeof mask, &mask) == 0) return CPU_COUNT(&mask);
+#endif
+  return std::thread::hardware_concurrency();
+}
+
+TEST(UnderACpuQuota, TheProgramStartsNoMoreThreadsThanItsCpus) {
+  if (processorsOfThisProcess() < 3) GTEST_SKIP() << "the quota of 2 CPUs must be below the CPUs";
+  Cgroup cpu("/sys/fs/cgroup/cpu");
+  Cgroup pids("/sys/fs/cgroup/pids");
+  cpu.set("cpu.cfs_period_us", "100000");
+  cpu.set("cpu.cfs_quota_us", "200000");
+  // The shell, timeout, the program and one thread of its own: 2 CPUs' worth.
+  pids.set("pids.max", "4");
+  for (const Cgroup* cgroup : {&cpu, &pids}) {
+    if (!cgroup->failure.empty()) GTEST_SKIP() << cgroup->failure;
+  }
+  // Enough MiB for a thread each on every CPU there is.
+  const std::vector<WorkingFile> files = {{"input/big.txt", risingLines(1'500'000)}};
+  const std::string intoPids = "echo $$ > " + (pids.path / "cgroup.procs").string() + " &&";
+  const std::string intoCpu = "echo $$ > " + (cpu.path / "tasks").string() + " &&";
+
+  // Without the quota the same bound refuses threads: it would take a broken count to pass.
+  long before = pids.refusals();
+  const Outcome unbounded = runProgram(files, {"big"}, "", intoPids);
+  ASSERT_EQ(unbounded.status, 0) << unbounded.errors;
+  EXPECT_GT(pids.refusals(), before) << "the pids cgroup saw no thread refused";
+
+  before = pids.refusals();
+  const Outcome quota = runProgram(files, {"big"}, "", intoPids + intoCpu);
+  EXPECT_EQ(quota.status, 0) << quota.errors;
+  EXPECT_EQ(quota.output, unbounded.output);
+  EXPECT_EQ(pids.refusals(), before) << "threads beyond the quota of 2 CPUs were started";
+}
+
+}  // namespace
