@@ -453,31 +453,63 @@ def describeSize(count):
     return f"{count:.0e} ({size / 1e6:.1f} MB)".replace("e+0", "e")
 
 
+def quotaCgroup(cpus):
+    """A cpu cgroup of version 1 with a quota of `cpus` CPUs, or None where this run may not make
+    one (it takes root and a cpu hierarchy at /sys/fs/cgroup/cpu)."""
+    path = Path("/sys/fs/cgroup/cpu") / f"monotonic-bench-{os.getpid()}"
+    try:
+        path.mkdir()
+        (path / "cpu.cfs_period_us").write_text("100000\n")
+        (path / "cpu.cfs_quota_us").write_text(f"{cpus * 100000}\n")
+    except OSError as error:
+        print(f"no quota column: {error}", file=sys.stderr)
+        try:
+            path.rmdir()
+        except OSError:
+            pass
+        return None
+    return path
+
+
+def inCgroup(cgroup, command):
+    """`command` as the only task of `cgroup`, on every CPU of this run."""
+    return ["sh", "-c", f'echo $$ > {cgroup}/tasks && exec "$@"', "sh", *command]
+
+
 def benchSizes():
-    """The program on 1, 2, 3, 4 and all CPUs on files around the size where threads start, each
-    CPU count against one CPU in the same rounds: where more CPUs take longer, the rule that picks
-    the threads reads that file on fewer."""
-    counts = [4 * 10**5, 7 * 10**5, 10**6, 2 * 10**6, 4 * 10**6, 10**7]
+    """The program on 1, 2, 3, 4 and all CPUs on files around the size where threads start, and
+    on all CPUs under a CPU quota of 2, each against one CPU in the same rounds: where more CPUs
+    took longer, the rule that picks the threads reads that file on fewer."""
+    counts = [4 * 10**5, 10**6, 4 * 10**6, 10**7, 2 * 10**7, 3 * 10**7]
     cpus = sizeCpuCounts()
+    quota = quotaCgroup(2)
+    columns = [str(used) for used in cpus] + (["quota 2"] if quota else [])
     times = {}
-    for count in counts:
-        generate(count, "line")
-        name = seriesName(count, "line")
-        checkAndMeasureMemory({"monotonic": [PROGRAM, name]}, "Yes")
-        commands = {used: pinned(used, [PROGRAM, name]) for used in cpus}
-        print(f"timing {describeSize(count)} on {', '.join(map(str, cpus))} CPUs",
-              file=sys.stderr)
-        times[count] = measure(commands, 41 if count < 10**7 else 15)
-    print("Whole-process time of files one value a line on the first N CPUs (taskset), and its "
-          "ratio to one CPU in the same rounds:\n")
+    try:
+        for count in counts:
+            generate(count, "line")
+            name = seriesName(count, "line")
+            checkAndMeasureMemory({"monotonic": [PROGRAM, name]}, "Yes")
+            commands = {str(used): pinned(used, [PROGRAM, name]) for used in cpus}
+            if quota:
+                commands["quota 2"] = inCgroup(quota, [PROGRAM, name])
+            print(f"timing {describeSize(count)} on {', '.join(columns)} CPUs", file=sys.stderr)
+            times[count] = measure(commands, 61 if count < 10**7 else 21)
+    finally:
+        if quota:
+            quota.rmdir()
+    print("Whole-process time of files one value a line on the first N CPUs (taskset), and on all "
+          "under a CPU quota of 2 (cgroup v1, 200000 of each 100000 us), each with its ratio to "
+          "one CPU in the same rounds:\n")
     rows = []
     for count in counts:
-        one = times[count][1]
+        one = times[count]["1"]
         rows.append([describeSize(count)] + [
-            f"{formatSeconds(times[count][used])} = {times[count][used] / one:.2f}"
-            for used in cpus])
-    printTable(["values (size)"] + [f"{used} CPUs" if used > 1 else "1 CPU" for used in cpus],
-               rows)
+            f"{formatSeconds(times[count][column])} = {times[count][column] / one:.2f}"
+            for column in columns])
+    printTable(["values (size)"] + [
+        "1 CPU" if column == "1" else column if column.startswith("quota") else f"{column} CPUs"
+        for column in columns], rows)
 
 
 def main():
@@ -488,7 +520,8 @@ def main():
                              "before it read on threads, at 10^7 and 10^8 values")
     parser.add_argument("--sizes", action="store_true",
                         help="time only the program on 1, 2, 3, 4 and all CPUs on files from "
-                             "4.4 MB to 10^7 values, each against one CPU")
+                             "4.4 MB to 3 x 10^7 values, and under a CPU quota of 2, each against "
+                             "one CPU")
     parser.add_argument("--peers", action="store_true",
                         help="also time numpy, pandas, DuckDB and polars "
                              "(tools/install-deps peers installs them)")
