@@ -1,17 +1,25 @@
 // Tests of the CPU quota and memory limit readers over trees of cgroup files written as each
-// version of the kernel writes them, and as it never does.
+// version of the kernel writes them, and as it never does, and in real cgroups of their own.
 
 #include "base/limits.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/support/cgroup.h"
 #include "tests/support/scratch.h"
+
+#if defined(__linux__)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -351,5 +359,46 @@ TEST(MemoryLeft, TakesGarbageForNoLimitAndGarbageUsageForNone) {
     EXPECT_EQ(memoryLeft(unified.root.string()), 1000U);
   }
 }
+
+#if defined(__linux__)
+// The readers in real cgroups, as the kernel writes their files: a child process joins a cpu and
+// a memory cgroup of the test's own and reports what it reads of them.
+TEST(Limits, AreReadFromTheProcesssOwnCgroups) {
+  Cgroup cpu("/sys/fs/cgroup/cpu");
+  Cgroup memory("/sys/fs/cgroup/memory");
+  cpu.set("cpu.cfs_period_us", "100000");
+  cpu.set("cpu.cfs_quota_us", "150000");
+  constexpr std::uint64_t limit = std::uint64_t{300} << 20;
+  memory.set("memory.limit_in_bytes", std::to_string(limit));
+  for (const Cgroup* cgroup : {&cpu, &memory}) {
+    if (!cgroup->failure.empty()) GTEST_SKIP() << cgroup->failure;
+  }
+  std::array<int, 2> pipe{};
+  ASSERT_EQ(::pipe(pipe.data()), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::array<std::uint64_t, 2> read{0, 0};
+    const std::string self = std::to_string(getpid());
+    std::ofstream(cpu.path / "cgroup.procs") << self << '\n';
+    std::ofstream(memory.path / "cgroup.procs") << self << '\n';
+    read[0] = cpuQuota().value_or(0);
+    read[1] = memoryLeft().value_or(0);
+    const bool written = write(pipe[1], read.data(), sizeof read) == sizeof read;
+    _exit(written ? 0 : 1);
+  }
+  close(pipe[1]);
+  std::array<std::uint64_t, 2> read{0, 0};
+  const bool got = ::read(pipe[0], read.data(), sizeof read) == sizeof read;
+  close(pipe[0]);
+  int status = -1;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(got && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(read[0], 2U);
+  // Less what the child holds itself, a few MiB at most.
+  EXPECT_LE(read[1], limit);
+  EXPECT_GE(read[1], limit - (std::uint64_t{64} << 20));
+}
+#endif
 
 }  // namespace

@@ -2,17 +2,13 @@
 // runs it: it starts no more threads than the quota's CPUs keep busy. The threads are counted by
 // a pids cgroup that refuses those beyond a bound and counts the refusals.
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "gtest/gtest.h"
 #include "tests/program.h"
+#include "tests/support/cgroup.h"
 
 #if defined(__linux__)
 #include <sched.h>
@@ -20,50 +16,14 @@
 
 namespace {
 
-// A version 1 cgroup of this test's own below the hierarchy at `hierarchy`, removed at the end;
-// `failure` says why there is none where the machine does not let the test make it.
-struct Cgroup {
-  explicit Cgroup(const std::filesystem::path& hierarchy) {
-    std::random_device seed;
-    path = hierarchy / ("monotonic-test-" + std::to_string(seed()));
-    if (!std::filesystem::is_directory(hierarchy)) {
-      failure = "no cgroup hierarchy at " + hierarchy.string();
-    } else if (std::error_code error; !std::filesystem::create_directory(path, error)) {
-      failure = "cannot make the cgroup " + path.string() + ": " + error.message();
-    }
-  }
-  Cgroup(const Cgroup&) = delete;
-  Cgroup& operator=(const Cgroup&) = delete;
-  ~Cgroup() {
-    std::error_code ignored;
-    if (failure.empty()) std::filesystem::remove(path, ignored);
-  }
-
-  // Writes `value` to the cgroup's file `name`, or notes why it could not.
-  void set(const std::string& name, const std::string& value) {
-    if (!failure.empty()) return;
-    std::ofstream file(path / name);
-    file << value << '\n';
-    if (!file.flush()) failure = "cannot write " + (path / name).string();
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream file(path / name);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
-  // How many tasks the pids cgroup has refused so far, from "max N" in pids.events.
-  long refusals() const {
-    std::istringstream events(read("pids.events"));
-    std::string key;
-    long count = -1;
-    events >> key >> count;
-    return key == "max" ? count : -1;
-  }
-
-  std::filesystem::path path;
-  std::string failure;
-};
+// How many tasks a pids cgroup has refused so far, from "max N" in its pids.events.
+long refusals(const Cgroup& pids) {
+  std::istringstream events(pids.read("pids.events"));
+  std::string key;
+  long count = -1;
+  events >> key >> count;
+  return key == "max" ? count : -1;
+}
 
 std::string risingLines(int count) {
   std::string text;
@@ -97,16 +57,16 @@ TEST(UnderACpuQuota, TheProgramStartsNoMoreThreadsThanItsCpus) {
   const std::string intoCpu = "echo $$ > " + (cpu.path / "tasks").string() + " &&";
 
   // Without the quota the same bound refuses threads: it would take a broken count to pass.
-  long before = pids.refusals();
+  long before = refusals(pids);
   const Outcome unbounded = runProgram(files, {"big"}, "", intoPids);
   ASSERT_EQ(unbounded.status, 0) << unbounded.errors;
-  EXPECT_GT(pids.refusals(), before) << "the pids cgroup saw no thread refused";
+  EXPECT_GT(refusals(pids), before) << "the pids cgroup saw no thread refused";
 
-  before = pids.refusals();
+  before = refusals(pids);
   const Outcome quota = runProgram(files, {"big"}, "", intoPids + intoCpu);
   EXPECT_EQ(quota.status, 0) << quota.errors;
   EXPECT_EQ(quota.output, unbounded.output);
-  EXPECT_EQ(pids.refusals(), before) << "threads beyond the quota of 2 CPUs were started";
+  EXPECT_EQ(refusals(pids), before) << "threads beyond the quota of 2 CPUs were started";
 }
 
 }  // namespace
