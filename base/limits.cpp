@@ -169,9 +169,8 @@ std::optional<Hierarchy> hierarchyOf(const std::string& root, std::string_view c
     path.erase(0, shownRoot.size());
   }
   // The kernel never writes a path that leaves the hierarchy; a path that does is not its own.
-  for (const std::string_view part : partsOf(path, "/")) {
-    if (part == "..") return std::nullopt;
-  }
+  const std::vector<std::string_view> parts = partsOf(path, "/");
+  if (std::find(parts.begin(), parts.end(), "..") != parts.end()) return std::nullopt;
   Hierarchy hierarchy{cgroup->first, {}};
   const std::string base = prefix + point;
   for (;;) {
@@ -241,14 +240,19 @@ auto tightest(const std::string& root, std::string_view controller, const Bound&
 
 }  // namespace
 
-std::optional<std::size_t> cpuQuota(const std::string& root) noexcept try {
-  return tightest(root, "cpu", cpuQuotaIn);
-} catch (...) {
-  return std::nullopt;
+// Whatever fails in reading the limits, an allocation among them, leaves no limit.
+std::optional<std::size_t> cpuQuota(const std::string& root) noexcept {
+  try {
+    return tightest(root, "cpu", cpuQuotaIn);
+  } catch (...) {
+    return std::nullopt;
+  }
 }
 
-std::optional<std::uint64_t> memoryLeft(const std::string& root) noexcept try {
-  return tightest(root, "memory", memoryLeftIn);
-} catch (...) {
-  return std::nullopt;
+std::optional<std::uint64_t> memoryLeft(const std::string& root) noexcept {
+  try {
+    return tightest(root, "memory", memoryLeftIn);
+  } catch (...) {
+    return std::nullopt;
+  }
 }

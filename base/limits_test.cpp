@@ -27,10 +27,11 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 
 // A root directory holding `files`, each a path below it and its content; removed when the test
 // is done.
-struct Tree {
-  explicit Tree(const Files& files) : root(makeScratchDirectory("limits")) {
+class Tree {
+ public:
+  explicit Tree(const Files& files) : root_(makeScratchDirectory("limits")) {
     for (const auto& [path, content] : files) {
-      const std::filesystem::path place = root / path;
+      const std::filesystem::path place = root_ / path;
       std::filesystem::create_directories(place.parent_path());
       writeFile(place, content);
     }
@@ -39,9 +40,12 @@ struct Tree {
   Tree& operator=(const Tree&) = delete;
   ~Tree() {
     std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
+    std::filesystem::remove_all(root_, ignored);
   }
-  std::filesystem::path root;
+  [[nodiscard]] std::string root() const { return root_.string(); }
+
+ private:
+  std::filesystem::path root_;
 };
 
 // The mount tables and cgroup listings of the machines that the cases stand on. Version 1 has a
@@ -185,7 +189,7 @@ TEST(CpuQuota, IsTheTightestOfTheCgroupAndItsAncestorsRoundedUp) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Tree tree(c.files);
-    const std::optional<std::size_t> quota = cpuQuota(tree.root.string());
+    const std::optional<std::size_t> quota = cpuQuota(tree.root());
     EXPECT_EQ(quota ? std::optional<std::uint64_t>(*quota) : std::nullopt, c.expected);
   }
 }
@@ -205,17 +209,20 @@ TEST(CpuQuota, TakesGarbageForNoQuota) {
       {std::string("2\0", 2), "100000"},
   };
   for (const auto& [quota, period] : quotas) {
-    SCOPED_TRACE(quota + " over " + period);
+    SCOPED_TRACE(testing::Message() << quota << " over " << period);
+    std::string both = quota;
+    both += ' ';
+    both += period;
     const Tree tree({{"proc/self/cgroup", groupsV1},
                      {"proc/self/mountinfo", mountsV1},
                      {cpuV1 + "cpu.cfs_quota_us", quota},
                      {cpuV1 + "cpu.cfs_period_us", period},
-                     {inner + "cpu.max", quota + " " + period}});
-    EXPECT_EQ(cpuQuota(tree.root.string()), std::nullopt);
+                     {inner + "cpu.max", both}});
+    EXPECT_EQ(cpuQuota(tree.root()), std::nullopt);
     const Tree unified({{"proc/self/cgroup", groupsV2},
                         {"proc/self/mountinfo", mountsV2},
-                        {inner + "cpu.max", quota + " " + period}});
-    EXPECT_EQ(cpuQuota(unified.root.string()), std::nullopt);
+                        {inner + "cpu.max", both}});
+    EXPECT_EQ(cpuQuota(unified.root()), std::nullopt);
   }
 }
 
@@ -233,14 +240,14 @@ TEST(CpuQuota, TakesAListingOrAMountTableItCannotReadForNoQuota) {
       {groupsV1, "37 36 0:33 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpuacct\n"},
   };
   for (const auto& [groups, mounts] : trees) {
-    SCOPED_TRACE(groups + " mounted by " + mounts);
+    SCOPED_TRACE(testing::Message() << groups << " mounted by " << mounts);
     const Tree tree({{"proc/self/cgroup", groups},
                      {"proc/self/mountinfo", mounts},
                      {"sys/fs/cgroup/cpu.max", "100000 100000\n"},
                      {inner + "cpu.max", "100000 100000\n"},
                      {"sys/fs/cgroup/cpu/cpu.cfs_quota_us", "100000\n"},
                      {"sys/fs/cgroup/cpu/cpu.cfs_period_us", "100000\n"}});
-    EXPECT_EQ(cpuQuota(tree.root.string()), std::nullopt);
+    EXPECT_EQ(cpuQuota(tree.root()), std::nullopt);
   }
 }
 
@@ -329,7 +336,7 @@ TEST(MemoryLeft, IsTheTightestLimitLessTheAnonymousMemoryHeld) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Tree tree(c.files);
-    EXPECT_EQ(memoryLeft(tree.root.string()), c.expected);
+    EXPECT_EQ(memoryLeft(tree.root()), c.expected);
   }
 }
 
@@ -342,12 +349,12 @@ TEST(MemoryLeft, TakesGarbageForNoLimitAndGarbageUsageForNone) {
                      {"proc/self/mountinfo", mountsV1},
                      {memoryV1 + "memory.limit_in_bytes", limit},
                      {memoryV1 + "memory.stat", "total_rss 1\n"}});
-    EXPECT_EQ(memoryLeft(tree.root.string()), std::nullopt);
+    EXPECT_EQ(memoryLeft(tree.root()), std::nullopt);
     const Tree unified({{"proc/self/cgroup", groupsV2},
                         {"proc/self/mountinfo", mountsV2},
                         {inner + "memory.max", limit},
                         {inner + "memory.stat", "anon 1\n"}});
-    EXPECT_EQ(memoryLeft(unified.root.string()), std::nullopt);
+    EXPECT_EQ(memoryLeft(unified.root()), std::nullopt);
   }
   const std::vector<std::string> stats = {"", "anon\n", "anon -5\n", "anon lots\n", "anon 1 2\n"};
   for (const std::string& stat : stats) {
@@ -356,11 +363,34 @@ TEST(MemoryLeft, TakesGarbageForNoLimitAndGarbageUsageForNone) {
                         {"proc/self/mountinfo", mountsV2},
                         {inner + "memory.max", "1000\n"},
                         {inner + "memory.stat", stat}});
-    EXPECT_EQ(memoryLeft(unified.root.string()), 1000U);
+    EXPECT_EQ(memoryLeft(unified.root()), 1000U);
   }
 }
 
 #if defined(__linux__)
+// What cpuQuota and memoryLeft read in a child process that joined `cpu` and `memory`, each
+// none as 0; none where the child could not report.
+std::optional<std::array<std::uint64_t, 2>> readInChild(const Cgroup& cpu, const Cgroup& memory) {
+  std::array<int, 2> pipe{};
+  if (::pipe(pipe.data()) != 0) return std::nullopt;
+  const pid_t child = fork();
+  std::array<std::uint64_t, 2> read{0, 0};
+  if (child == 0) {
+    const std::string self = std::to_string(getpid());
+    std::ofstream(cpu.path() / "cgroup.procs") << self << '\n';
+    std::ofstream(memory.path() / "cgroup.procs") << self << '\n';
+    read = {cpuQuota().value_or(0), memoryLeft().value_or(0)};
+    _exit(write(pipe[1], read.data(), sizeof read) == sizeof read ? 0 : 1);
+  }
+  close(pipe[1]);
+  const bool got = child > 0 && ::read(pipe[0], read.data(), sizeof read) == sizeof read;
+  close(pipe[0]);
+  int status = -1;
+  if (child > 0) waitpid(child, &status, 0);
+  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return read;
+}
+
 // The readers in real cgroups, as the kernel writes their files: a child process joins a cpu and
 // a memory cgroup of the test's own and reports what it reads of them.
 TEST(Limits, AreReadFromTheProcesssOwnCgroups) {
@@ -370,34 +400,14 @@ TEST(Limits, AreReadFromTheProcesssOwnCgroups) {
   cpu.set("cpu.cfs_quota_us", "150000");
   constexpr std::uint64_t limit = std::uint64_t{300} << 20;
   memory.set("memory.limit_in_bytes", std::to_string(limit));
-  for (const Cgroup* cgroup : {&cpu, &memory}) {
-    if (!cgroup->failure.empty()) GTEST_SKIP() << cgroup->failure;
-  }
-  std::array<int, 2> pipe{};
-  ASSERT_EQ(::pipe(pipe.data()), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::array<std::uint64_t, 2> read{0, 0};
-    const std::string self = std::to_string(getpid());
-    std::ofstream(cpu.path / "cgroup.procs") << self << '\n';
-    std::ofstream(memory.path / "cgroup.procs") << self << '\n';
-    read[0] = cpuQuota().value_or(0);
-    read[1] = memoryLeft().value_or(0);
-    const bool written = write(pipe[1], read.data(), sizeof read) == sizeof read;
-    _exit(written ? 0 : 1);
-  }
-  close(pipe[1]);
-  std::array<std::uint64_t, 2> read{0, 0};
-  const bool got = ::read(pipe[0], read.data(), sizeof read) == sizeof read;
-  close(pipe[0]);
-  int status = -1;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(got && WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(read[0], 2U);
-  // Less what the child holds itself, a few MiB at most.
-  EXPECT_LE(read[1], limit);
-  EXPECT_GE(read[1], limit - (std::uint64_t{64} << 20));
+  if (!cpu.failure().empty()) GTEST_SKIP() << cpu.failure();
+  if (!memory.failure().empty()) GTEST_SKIP() << memory.failure();
+  const std::optional<std::array<std::uint64_t, 2>> read = readInChild(cpu, memory);
+  ASSERT_TRUE(read) << "the child reported nothing";
+  EXPECT_EQ((*read)[0], 2U);
+  // Less what the child holds itself, a few MiB.
+  EXPECT_LE((*read)[1], limit);
+  EXPECT_GE((*read)[1], limit - (std::uint64_t{64} << 20));
 }
 #endif
 

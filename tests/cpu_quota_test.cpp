@@ -35,7 +35,8 @@ std::size_t processorsOfThisProcess() {
 #if defined(__linux__)
   cpu_set_t mask;
   CPU_ZERO(&mask);
-  if (sched_getaffinity(0, sizeof mask, &mask) == 0) return CPU_COUNT(&mask);
+  if (sched_getaffinity(0, sizeof mask, &mask) == 0)
+    return static_cast<std::size_t>(CPU_COUNT(&mask));
 #endif
   return std::thread::hardware_concurrency();
 }
@@ -49,12 +50,12 @@ TEST(UnderACpuQuota, TheProgramStartsNoMoreThreadsThanItsCpus) {
   // The shell, timeout, the program and one thread of its own: 2 CPUs' worth.
   pids.set("pids.max", "4");
   for (const Cgroup* cgroup : {&cpu, &pids}) {
-    if (!cgroup->failure.empty()) GTEST_SKIP() << cgroup->failure;
+    if (!cgroup->failure().empty()) GTEST_SKIP() << cgroup->failure();
   }
   // Enough MiB for a thread each on every CPU there is.
   const std::vector<WorkingFile> files = {{"input/big.txt", risingLines(1'500'000)}};
-  const std::string intoPids = "echo $$ > " + (pids.path / "cgroup.procs").string() + " &&";
-  const std::string intoCpu = "echo $$ > " + (cpu.path / "tasks").string() + " &&";
+  const std::string intoPids = "echo $$ > " + (pids.path() / "cgroup.procs").string() + " &&";
+  const std::string intoCpu = "echo $$ > " + (cpu.path() / "tasks").string() + " &&";
 
   // Without the quota the same bound refuses threads: it would take a broken count to pass.
   long before = refusals(pids);

@@ -14,39 +14,43 @@
 // removed at the end once its tasks are gone; `failure` says why there is none where the machine
 // does not let the test make it (not root, no such hierarchy, cgroup version 2 alone), so that
 // the test can skip with that reason.
-struct Cgroup {
-  explicit Cgroup(const std::filesystem::path& hierarchy) {
-    std::random_device seed;
-    path = hierarchy / ("monotonic-test-" + std::to_string(seed()));
+class Cgroup {
+ public:
+  explicit Cgroup(const std::filesystem::path& hierarchy)
+      : path_(hierarchy / ("monotonic-test-" + std::to_string(std::random_device()()))) {
     if (!std::filesystem::is_directory(hierarchy)) {
-      failure = "no cgroup hierarchy at " + hierarchy.string();
-    } else if (std::error_code error; !std::filesystem::create_directory(path, error)) {
-      failure = "cannot make the cgroup " + path.string() + ": " + error.message();
+      failure_ = "no cgroup hierarchy at " + hierarchy.string();
+    } else if (std::error_code error; !std::filesystem::create_directory(path_, error)) {
+      failure_ = "cannot make the cgroup " + path_.string() + ": " + error.message();
     }
   }
   Cgroup(const Cgroup&) = delete;
   Cgroup& operator=(const Cgroup&) = delete;
   ~Cgroup() {
     std::error_code ignored;
-    if (failure.empty()) std::filesystem::remove(path, ignored);
+    if (failure_.empty()) std::filesystem::remove(path_, ignored);
   }
 
   // Writes `value` to the cgroup's file `name`, or notes why it could not.
   void set(const std::string& name, const std::string& value) {
-    if (!failure.empty()) return;
-    std::ofstream file(path / name);
+    if (!failure_.empty()) return;
+    std::ofstream file(path_ / name);
     file << value << '\n';
-    if (!file.flush()) failure = "cannot write " + (path / name).string();
+    if (!file.flush()) failure_ = "cannot write " + (path_ / name).string();
   }
-  std::string read(const std::string& name) const {
-    std::ifstream file(path / name);
+  [[nodiscard]] std::string read(const std::string& name) const {
+    std::ifstream file(path_ / name);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
   }
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+  // Empty where the cgroup is there, with every value set.
+  [[nodiscard]] const std::string& failure() const { return failure_; }
 
-  std::filesystem::path path;
-  std::string failure;
+ private:
+  std::filesystem::path path_;
+  std::string failure_;
 };
 
 #endif  // MONOTONIC_TESTS_SUPPORT_CGROUP_H_
