@@ -87,7 +87,8 @@ std::optional<std::uint64_t> statValue(const std::optional<std::string>& stat,
   return std::nullopt;
 }
 
-// mountinfo writes a blank, a tab, a line break and a backslash in a path as three octal digits.
+// mountinfo writes a blank, a tab, a line break or a backslash in a path as a backslash and
+// three octal digits.
 std::string unescaped(std::string_view field) {
   std::string text;
   for (std::size_t i = 0; i < field.size(); ++i) {
