@@ -1,9 +1,13 @@
 // The large series' storage: what it reads of the kernel's free blocks, and, on Linux, where it
 // puts a large series and what the kernel backs it with.
 
+#include <unistd.h>
+
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -88,11 +92,22 @@ TEST(LargeSeries, StartsOnAHugePagesBoundary) {
 
 TEST(LargeSeries, IsBackedByHugePagesWhereTheKernelHasThemFree) {
   const std::size_t hugePage = hugePageSize();
-  if (hugePage == 0) GTEST_SKIP() << "the kernel has no huge pages";
-  Series series(8 * hugePage / sizeof(Series::value_type), 1);
-  if (smapsField(series.data(), "THPeligible:").find('1') == std::string::npos) {
-    GTEST_SKIP() << "no free huge page as the series was made";
+  std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string modes;
+  std::getline(enabled, modes);
+  if (hugePage == 0 || modes.find("[never]") != std::string::npos) {
+    GTEST_SKIP() << "the kernel gives no huge pages";
   }
+  constexpr std::size_t hugePages = 8;
+  // Far more free blocks than the series asks for, so that other processes leave it enough.
+  std::ifstream buddyInfo("/proc/buddyinfo");
+  const std::string text{std::istreambuf_iterator<char>(buddyInfo), {}};
+  const auto order = static_cast<unsigned>(
+      std::countr_zero(hugePage / static_cast<std::size_t>(sysconf(_SC_PAGESIZE))));
+  if (base_internal::freeBlocksOfOrder(text, order) < 8 * hugePages) {
+    GTEST_SKIP() << "too few free blocks of a huge page's size";
+  }
+  Series series(hugePages * hugePage / sizeof(Series::value_type), 1);
   EXPECT_NE(smapsField(series.data(), "AnonHugePages:").find_first_of("123456789"),
             std::string::npos);
 }
