@@ -16,8 +16,8 @@
 namespace base_internal {
 
 // A block of `size` bytes in a mapping of its own, on a huge page's boundary and with huge pages
-// asked for where the kernel has them free; null where the block is too small for that or the
-// system has no such mapping, and the standard allocator serves it. Throws std::bad_alloc.
+// asked for where the kernel has them free; null where the block is too small for that, the
+// system has no such mapping or the mapping is refused, and the standard allocator serves it.
 void* allocateLargeBlock(std::size_t size);
 
 // Frees a block that allocateLargeBlock gave for this `size`; false, doing nothing, for a size
@@ -31,8 +31,8 @@ bool freeLargeBlock(void* block, std::size_t size) noexcept;
 // first, so that the threads which then write their own ranges would find those pages already
 // touched, on that thread's memory node, at the cost of a pass over the whole series. A large
 // block is mapped on its own, with huge pages where the kernel has them free: a fault, and a page
-// table entry, for 512 small pages, which take a fifth or more off the time of reading a large
-// file (bench/README.md). And a large block's pages are given back on several threads.
+// table entry, for 512 small pages, which take a tenth to a fifth off the time of reading a
+// large file (bench/README.md). And a large block's pages are given back on several threads.
 template <typename T>
 struct UninitialisedAllocator : std::allocator<T> {
   UninitialisedAllocator() = default;
