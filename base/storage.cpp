@@ -129,7 +129,7 @@ void* base_internal::allocateLargeBlock(std::size_t size) {
   }
   auto* const block = reinterpret_cast<void*>(aligned);
   // NOLINTEND(performance-no-int-to-ptr)
-  const auto place = std::find_if(mappedBlocks.begin(), mappedBlocks.end(), [&](auto& slot) {
+  auto* const place = std::find_if(mappedBlocks.begin(), mappedBlocks.end(), [&](auto& slot) {
     void* empty = nullptr;
     return slot.compare_exchange_strong(empty, block);
   });

@@ -165,6 +165,7 @@ double timeFloor(int descriptor, std::uintmax_t fileSize, std::size_t count, std
   void* const mapped =
       mmap(nullptr, size + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) std::abort();
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the address is that of the mapping itself.
   auto* const values = reinterpret_cast<std::int32_t*>(
       (reinterpret_cast<std::uintptr_t>(mapped) + hugePage - 1) / hugePage * hugePage);
   madvise(values, size, hugePages ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
