@@ -5,6 +5,7 @@
 #include "files/parallel.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/descriptor_internal.h"
 #include "files/files.h"
 #include "files/files_internal.h"
 #include "gtest/gtest.h"
@@ -98,7 +100,8 @@ TEST(ReadTokenValuesInParallel, ReadsBytesWhoseBorderIsPastTheNextChunkInOnePass
       {"a token as long as two chunks", "1 2 " + std::string(250, '3') + " 4", 1},
       // Whitespace within each chunk, however far from its start: read in chunks.
       {"a token a chunk long", "1 2 " + std::string(99, '3') + " 4 5 6 7 8 9 10 11 12 13", 0},
-      {"a last token from inside the last chunk to the end", "1 2 3 4 5 " + std::string(150, '6'), 0},
+      {"a last token from inside the last chunk to the end", "1 2 3 4 5 " + std::string(150, '6'),
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,7 +151,7 @@ TEST(ReadTokenValuesInParallel, CountsNoChunkPastTheOneThatHoldsTheLimit) {
         readAtRecording(text, furthest), 0, text.size(), series, how, c.limit);
     EXPECT_EQ(increasing, std::optional<bool>(true));
     EXPECT_EQ(series, Series(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(
-                                                         std::min(c.limit, all.size()))));
+                                                            std::min(c.limit, all.size()))));
     EXPECT_LE(furthest, c.readsUpTo);
     // On the threads, a few chunks more may be counted while the limit is found, never converted.
     how.startThreads = true;
@@ -217,8 +220,7 @@ TEST(ReadTokenValuesInParallel, SeesAnInputShorterThanItsEndSaidWhileItIsCounted
       how.betweenPasses = [&] { bytes.resize(c.end, ' '); };
       Series series;
       series.reserve(c.end);
-      EXPECT_FALSE(
-          readTokenValuesInParallel(readAtLive(bytes), 0, c.end, series, how).has_value());
+      EXPECT_FALSE(readTokenValuesInParallel(readAtLive(bytes), 0, c.end, series, how).has_value());
     }
   }
 }
@@ -261,65 +263,106 @@ TEST_F(ThreadedReaders, JudgeTheSeamsBetweenChunks) {
       loadFlatFile("f", series);
     });
     ASSERT_NE(expected.find(c.increasing ? texts::yes : texts::no), std::string::npos);
-    for (std::size_t threads = 2; threads <= std::string_view(c.content).size(); ++threads) {
-      Series series;
-      EXPECT_EQ(printedBy([&] {
-                  files_internal::loadFlatFileOnThreads("f", series, onThreads(threads));
-                }),
-                expected)
-          << threads << " threads";
+    // Chunks longer than every token, with a first one of every length up to theirs.
+    for (const std::uint64_t bytes : {4U, 5U, 7U}) {
+      for (std::uint64_t first = 1; first <= bytes; ++first) {
+        Series series;
+        EXPECT_EQ(printedBy([&] {
+                    files_internal::loadFlatFileOnThreads("f", series, inChunksOf(3, bytes, first));
+                  }),
+                  expected)
+            << "chunks of " << bytes << ", the first " << first;
+      }
     }
   }
 }
 
-// What a reader prints of a file that changed between the passes, and the series it leaves: the
-// read failure and nothing, or where `changedVersion` is not empty, a verdict on that.
-void expectOneVersion(const std::string& printed, const Series& series,
-                      const Series& changedVersion) {
-  if (printed == texts::loaded("input/f.txt") + "The file could not be read to its end!\n\n") {
-    EXPECT_EQ(series, Series{});
-    return;
-  }
-  ASSERT_FALSE(changedVersion.empty()) << printed;
-  EXPECT_EQ(series, changedVersion);
-}
-
-// The file itself changed between the passes, as a writer would change it: the reader must see
-// it, or judge one version of the file whole.
-TEST_F(ThreadedReaders, GiveTheReadFailureForAFileChangedBetweenThePasses) {
+// The file itself changed between the passes, as a writer would change it: the reader reads it
+// once more from its start on one thread, and gives the verdict that one thread gives of the file
+// as it is then; a formatted file's count is read again too.
+TEST_F(ThreadedReaders, ReadAFileChangedBetweenThePassesOnceMoreOnOneThread) {
   const std::string original = "100000000 200000000 300000000 400000000\n";
   const struct {
     const char* name;
     void (*change)();
-    // The values of the version after the change, where a reader may judge that one instead.
-    Series changedVersion;
   } cases[] = {
-      {"truncated", [] { std::filesystem::resize_file("input/f.txt", 10); }, {}},
-      {"grown", [] { std::ofstream("input/f.txt", std::ios::app) << "500000000\n"; }, {}},
-      // The same size and the same tokens at the same places: only its time says that it
-      // changed, where the system keeps it finely enough (Windows keeps seconds); else all that
-      // the second pass reads is the new version.
+      {"truncated", [] { std::filesystem::resize_file("input/f.txt", 12); }},
+      {"grown", [] { std::ofstream("input/f.txt", std::ios::app) << "5\n"; }},
+      // Grown within one tick of its time, which only its size tells.
+      {"grown in the same tick",
+       [] {
+         const auto time = std::filesystem::last_write_time("input/f.txt");
+         std::ofstream("input/f.txt", std::ios::app) << "5\n";
+         std::filesystem::last_write_time("input/f.txt", time);
+       }},
+      // The same size and the same token places, its first byte now 2: only its time says that
+      // it changed, where the system keeps it finely enough (Windows keeps seconds, and would
+      // judge the new version whole on the threads). A formatted file's count is now 2.
       {"rewritten",
-       [] { writeFile("input/f.txt", "100000000 200000000 300000000 400000001\n"); },
-#if defined(_WIN32)
-       {100000000, 200000000, 300000000, 400000001}},
-#else
-       {}},
-#endif
+       [] {
+         std::fstream file("input/f.txt", std::ios::in | std::ios::out | std::ios::binary);
+         file.put('2');
+       }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ParallelRead how = onThreads(4);
-    how.betweenPasses = c.change;
-    writeFile("input/f.txt", original);
+  const struct {
+    const char* name;
+    void (*load)(const std::string&, Series&);
+    void (*loadOnThreads)(const std::string&, Series&, const ParallelRead&);
+    std::string content;
+  } readers[] = {
+      {"flat", loadFlatFile, files_internal::loadFlatFileOnThreads, original},
+      {"formatted", loadFormattedFile, files_internal::loadFormattedFileOnThreads, "4 " + original},
+  };
+  for (const auto& reader : readers) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(reader.name) + ", " + c.name);
+      writeFile("input/f.txt", reader.content);
+      int changes = 0;
+      ParallelRead how = inChunksOf(4, 10, 10);
+      how.betweenPasses = [&] {
+        ++changes;
+        c.change();
+      };
+      Series series = {5};
+      const std::string printed = printedBy([&] { reader.loadOnThreads("f", series, how); });
+      Series expected;
+      EXPECT_EQ(printed, printedBy([&] { reader.load("f", expected); }));
+      EXPECT_EQ(series, expected);
+      EXPECT_EQ(changes, 1);
+    }
+  }
+}
+
+// A read that fails when the file is read again keeps the message of a file that could not be
+// read: the descriptor's read call fails from the change between the passes on.
+std::int64_t failingRead(int /*descriptor*/, char* /*to*/, std::size_t /*size*/,
+                         std::uint64_t /*offset*/) {
+  errno = EIO;
+  return -1;
+}
+
+TEST_F(ThreadedReaders, GiveTheReadFailureWhereTheReadAgainFails) {
+  const struct {
+    const char* content;
+    void (*loadOnThreads)(const std::string&, Series&, const ParallelRead&);
+  } readers[] = {
+      {"1 2 3 4 5 6 7 8 9\n", files_internal::loadFlatFileOnThreads},
+      {"3 1 2 3 4 5 6 7 8\n", files_internal::loadFormattedFileOnThreads},
+  };
+  for (const auto& reader : readers) {
+    SCOPED_TRACE(reader.content);
+    writeFile("input/f.txt", reader.content);
+    ParallelRead how = inChunksOf(3, 4, 4);
+    files_internal::ReadCall before = nullptr;
+    how.betweenPasses = [&] {
+      std::ofstream("input/f.txt", std::ios::app) << "10\n";
+      before = files_internal::replaceReadCall(failingRead);
+    };
     Series series = {5};
-    std::string printed =
-        printedBy([&] { files_internal::loadFlatFileOnThreads("f", series, how); });
-    expectOneVersion(printed, series, c.changedVersion);
-    writeFile("input/f.txt", "4 " + original);
-    series = {5};
-    printed = printedBy([&] { files_internal::loadFormattedFileOnThreads("f", series, how); });
-    expectOneVersion(printed, series, c.changedVersion);
+    const std::string printed = printedBy([&] { reader.loadOnThreads("f", series, how); });
+    files_internal::replaceReadCall(before);
+    EXPECT_EQ(printed, texts::loaded("input/f.txt") + "The file could not be read to its end!\n\n");
+    EXPECT_EQ(series, Series{});
   }
 }
 
