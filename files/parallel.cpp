@@ -29,7 +29,7 @@ namespace {
 // other work takes fewer, and a count reached early leaves little counted past it; a chunk has at
 // least leastChunk bytes, which cost little to take, and at most mostChunk.
 constexpr std::uint64_t chunksPerThread = 8;
-constexpr std::uint64_t leastChunk = std::uint64_t{1} << 20;
+constexpr std::uint64_t leastChunk = std::uint64_t{1} << 18;
 constexpr std::uint64_t mostChunk = std::uint64_t{64} << 20;
 // A border's whitespace is most often a few bytes on: its search reads this much first, then
 // whole blocks.
@@ -38,10 +38,12 @@ constexpr std::size_t firstLook = 256;
 // A run of bytes that no token crosses. The facts of each pass are its own, so that each thread
 // writes only the chunk that it reads.
 struct Chunk {
-  // Its even start, where the search for its first border starts, and the next chunk's, where
-  // the search for its end starts (or the end of the input).
+  // Its even start, where the search for its first border starts, the next chunk's, where the
+  // search for its end starts (or the end of the input), and where that search gives up: the
+  // chunk after that starts there.
   std::uint64_t from;
   std::uint64_t to;
+  std::uint64_t reach = 0;
   // Found by the first pass: its borders, the first whitespace at or after each even start (the
   // first chunk begins at its even start), and its tokens; counted is written under the pass's
   // lock alone.
@@ -60,22 +62,41 @@ struct Chunk {
   bool rising = false;
 };
 
-// The chunks' even starts: a first chunk small enough to be counted before any thread starts,
-// so that a count which it holds starts none, then chunks of a size that shares the bytes out.
-std::vector<Chunk> planChunks(std::uint64_t begin, std::uint64_t end, const ParallelRead& how) {
-  const std::uint64_t bytes = end - begin;
+// The size of each chunk but the first, to share `bytes` out among the threads.
+std::uint64_t chunkSize(std::uint64_t bytes, const ParallelRead& how) {
+  if (how.chunkBytes != 0) return how.chunkBytes;
   const std::uint64_t shared = bytes / (std::max<std::size_t>(how.threads, 1) * chunksPerThread);
+  return std::clamp(shared, leastChunk, mostChunk);
+}
+
+// The first chunk, small enough to be counted before any thread starts, so that a count which it
+// holds starts none; the search for its end gives up where the smallest chunk after it would.
+Chunk firstChunk(std::uint64_t begin, std::uint64_t end, const ParallelRead& how) {
+  const std::uint64_t first = how.firstChunkBytes != 0 ? how.firstChunkBytes : defaultBlockSize;
+  Chunk chunk{begin, begin + std::min(first, end - begin)};
+  chunk.reach = chunk.to + std::min(chunkSize(0, how), end - chunk.to);
+  return chunk;
+}
+
+// The chunks after the first, sized to share out the bytes that the limit is likely to need, as
+// the first chunk's tokens foretell them with a quarter more: all of them where it holds none.
+void planTheRest(std::vector<Chunk>& chunks, std::uint64_t end, const ParallelRead& how,
+                 std::size_t limit) {
+  const Chunk first = chunks.front();
+  const std::uint64_t rest = end - first.to;
+  double likely = static_cast<double>(rest);
+  if (limit != std::numeric_limits<std::size_t>::max() && first.tokens != 0) {
+    likely = static_cast<double>(limit - first.tokens) * 1.25 *
+             static_cast<double>(first.to - first.from) / static_cast<double>(first.tokens);
+  }
   const std::uint64_t size =
-      how.chunkBytes != 0 ? how.chunkBytes : std::clamp(shared, leastChunk, mostChunk);
-  const std::uint64_t first = how.firstChunkBytes != 0
-                                  ? how.firstChunkBytes
-                                  : std::min<std::uint64_t>(size, defaultBlockSize);
-  std::vector<Chunk> chunks{Chunk{begin, begin + std::min(first, bytes)}};
-  while (chunks.back().to < end) {
-    const std::uint64_t from = chunks.back().to;
+      chunkSize(static_cast<std::uint64_t>(std::min(likely, static_cast<double>(rest))), how);
+  for (std::uint64_t from = first.to; from < end; from = chunks.back().to) {
     chunks.push_back(Chunk{from, from + std::min(size, end - from)});
   }
-  return chunks;
+  for (std::size_t i = 1; i < chunks.size(); ++i) {
+    chunks[i].reach = i + 1 < chunks.size() ? chunks[i + 1].to : end;
+  }
 }
 
 // The first offset from `from` on, short of `limit`, whose byte is whitespace; `limit` where
@@ -161,11 +182,12 @@ Counted countChunk(const Reading& reading, std::vector<Chunk>& chunks, std::size
   Counted counted =
       i == 0 ? Counted::whole : findBorder(reading, chunk.from, chunk.to, block, chunk.begin);
   bool inToken = false;
-  if (counted == Counted::whole)
+  if (counted == Counted::whole) {
     counted = countBetweenBorders(reading, chunk, block, counting, inToken);
+  }
   chunk.end = chunk.to;
-  if (counted != Counted::whole || i + 1 == chunks.size()) return counted;
-  counted = findBorder(reading, chunk.to, chunks[i + 1].to, block, chunk.end);
+  if (counted != Counted::whole || chunk.to == reading.end) return counted;
+  counted = findBorder(reading, chunk.to, chunk.reach, block, chunk.end);
   if (chunk.end != chunk.to && !inToken) ++chunk.tokens;
   return counted;
 }
@@ -292,7 +314,8 @@ bool bordersMeet(std::span<const Chunk> chunks) {
 void countChunks(const Reading& reading, std::vector<Chunk>& chunks, Counting& counting,
                  bool startThreads) {
   countInTurn(reading, chunks, counting, 1);
-  if (counting.stop || chunks.size() == 1) return;
+  if (counting.stop || chunks.front().to == reading.end) return;
+  planTheRest(chunks, reading.end, reading.how, counting.limit);
   counting.next = 1;
   runOnThreads(
       std::clamp<std::size_t>(reading.how.threads, 1, chunks.size() - 1),
@@ -330,7 +353,7 @@ std::optional<bool> readTokenValuesInParallel(const ReadAt& read, std::uint64_t 
                                               const ParallelRead& how, std::size_t limit) {
   const TokenScanner& scanner = how.scanner != nullptr ? *how.scanner : availableScanners().front();
   const Reading reading{read, end, scanner, how};
-  std::vector<Chunk> chunks = planChunks(begin, end, how);
+  std::vector<Chunk> chunks{firstChunk(begin, end, how)};
   Counting counting(limit);
   // A thread's stack, which the system may keep after the thread ends, is not to take the room of
   // a series that has none yet: the first pass then counts on this thread alone.
