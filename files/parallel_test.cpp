@@ -225,6 +225,25 @@ TEST(ReadTokenValuesInParallel, SeesAnInputShorterThanItsEndSaidWhileItIsCounted
   }
 }
 
+// A border found where the first pass read it by the chunk before, and elsewhere by the chunk
+// after, as a writer in between would have it: the two must be seen to disagree.
+TEST(ReadTokenValuesInParallel, SeesABorderThatTwoChunksFoundApart) {
+  std::string bytes = "100000000 200000000 300000000 400000000 ";
+  int readsAtTheBorder = 0;
+  const ReadAt read = [&](std::uint64_t offset, char* to, std::size_t size) {
+    // The second chunk's search for its first border reads from its even start after the first
+    // chunk's search for its end did: the blank that both look for has moved back by then.
+    if (offset == 10 && ++readsAtTheBorder == 2) bytes = "100000000 20000000 3000000000 400000000 ";
+    return readAtOf(bytes)(offset, to, size);
+  };
+  ParallelRead how = inChunksOf(1, 10, 10);
+  how.startThreads = false;
+  Series series;
+  series.reserve(bytes.size());
+  EXPECT_FALSE(readTokenValuesInParallel(read, 0, bytes.size(), series, how).has_value());
+  EXPECT_EQ(readsAtTheBorder, 2);
+}
+
 TEST(ReadTokenValuesInParallel, PassesOnAFailedRead) {
   std::string bytes;
   for (int i = 0; i < 1000; ++i) bytes += "1 ";
