@@ -168,15 +168,16 @@ ReadAt readAtLive(const std::string& bytes) {
 
 TEST(ReadTokenValuesInParallel, SeesBytesThatChangedBetweenThePasses) {
   // Ten-byte chunks: their borders at 10, 20 and 30 move to the blank before the next token.
-  const std::string original = "100000000 200000000 300000000 400000000 ";
+  const std::string original = "100000000 200000000 300000000 40000000  ";
   const struct {
     const char* name;
     std::string changed;
     std::size_t limit;
     std::uint64_t chunkBytes;
   } cases[] = {
-      // Only the last blank gone: the same tokens, but the input ends inside the last chunk.
-      {"truncated", "100000000 200000000 300000000 400000000", SIZE_MAX, 10},
+      // Only the last blank gone: the same tokens and borders, but the input ends inside the
+      // last chunk.
+      {"truncated", "100000000 200000000 300000000 40000000 ", SIZE_MAX, 10},
       {"a token more", "100000000 200000000 3000 0000 400000000 ", SIZE_MAX, 10},
       {"a token less", "100000000 200000000 3000000000400000000 ", SIZE_MAX, 10},
       // The same count in every chunk, but the border's blank is now inside a token.
@@ -202,13 +203,14 @@ TEST(ReadTokenValuesInParallel, SeesBytesThatChangedBetweenThePasses) {
 // must be seen, though it has all of its bytes again by the second pass, and the search for a
 // border must end at it.
 TEST(ReadTokenValuesInParallel, SeesAnInputShorterThanItsEndSaidWhileItIsCounted) {
-  const std::string whole = "100000000 200000000 300000000 400000000 ";
+  // Ten-byte chunks, the last of which begins at the blank after the 5.
+  const std::string whole = "100000000 200000000 300000000 400000000 5 ";
   const struct {
     const char* name;
     std::uint64_t end;
   } cases[] = {
       {"by a blank, inside the last chunk", whole.size() + 1},
-      {"by a border's search", whole.size() + 5},
+      {"by blanks, and a border's search", whole.size() + 13},
       {"by whole chunks", whole.size() + 35},
   };
   for (const auto& c : cases) {
