@@ -20,6 +20,7 @@
 #include "base/threads.h"
 #include "files/descriptor.h"
 #include "files/files_internal.h"
+#include "files/names_internal.h"
 #include "files/parallel.h"
 #include "files/tokens.h"
 #include "verdict/verdict.h"
@@ -34,11 +35,11 @@ constexpr const char* tooLarge = "Not enough memory for this series!";
 OpenFile openSeriesFile(const std::string& path) try {
   OpenFile file = openForReading(path);
   if (!file.isOpen()) {
-    std::cout << "File not found! \"" << path << "\"\n\n";
+    std::cout << "File not found! \"" << files_internal::printablePath(path) << "\"\n\n";
     return file;
   }
   // On screen before the first read, which may wait for a pipe's writer or a terminal's user.
-  std::cout << '"' << path << "\" loaded.\n" << std::flush;
+  std::cout << '"' << files_internal::printablePath(path) << "\" loaded.\n" << std::flush;
   // Reading the file may change errno.
   noteWriteFailure();
   return file;
