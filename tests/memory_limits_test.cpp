@@ -284,6 +284,20 @@ TEST_F(DialogueMemory, SeriesThatDidNotFitLeavesAllTheRoomToTheNext) {
   }
 }
 
+// Where the room that the file's size asks for is refused, the values are counted first and the
+// series takes exactly their room: under a limit that leaves no more than that, a series that
+// grew by doubling would need its old and its new storage at once, half as much again.
+TEST_F(ArgumentModeMemory, SeriesWhoseReservationIsRefusedTakesExactlyTheRoomItsCountNeeds) {
+  const int elements = 1'000'000;
+  const Outcome outcome =
+      runProgram({{"input/m.txt", risingSeries(elements)}}, {"m"}, "", limitForSeriesOf(elements));
+  EXPECT_EQ(outcome.output, texts::loaded("input/m.txt") + texts::yes +
+                                "[-2000000000, -1999996000, -1999992000, -1999988000, "
+                                "-1999984000, -1999980000, -1999976000, ... 1999988000, "
+                                "1999992000, 1999996000] )\n\n");
+  EXPECT_EQ(outcome.status, 0);
+}
+
 using StartUpMemory = MemoryLimitTest;
 
 // How a run may end under a tight limit: as one of `endings` on standard output, or, without the
