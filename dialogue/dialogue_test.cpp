@@ -2,6 +2,7 @@
 // swapped for strings.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <iostream>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dialogue/dialogue_internal.h"
@@ -171,9 +173,40 @@ TEST_F(PromptWord, ReadsOneWordAndLeavesTheRestOfTheLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     expectAnswer(
-        c.typed, [] { return promptWord("> ", "bad", isKnownTestcase); }, c.expectedOutput,
-        c.expected, c.left);
+        c.typed, [] { return promptWord("> ", "bad", isKnownTestcase, longestTestcase); },
+        c.expectedOutput, c.expected, c.left);
   }
+}
+
+// Of a long answer the prompt keeps only its start, yet every name is taken and every word that
+// is a name with more after it is not, however little or much more.
+TEST_F(PromptWord, TakesEveryNameAndNoLongerWordThatBeginsWithOne) {
+  const auto prompt = [] { return promptWord("> ", "bad", isKnownTestcase, longestTestcase); };
+  for (const std::string_view name : testcases) {
+    SCOPED_TRACE(name);
+    const std::string word(name);
+    expectAnswer(word + "\n", prompt, "> ", std::optional<std::string>(word), "\n");
+    for (const std::string& more : {std::string("x"), std::string(1000, '-')}) {
+      expectAnswer(word + more + " a2\n" + word + "\n", prompt, "> bad\n> ",
+                   std::optional<std::string>(word), "\n");
+    }
+  }
+}
+
+// However long a word, the validator gets one byte more than the longest valid answer: enough to
+// reject it, without the memory of its length.
+TEST_F(PromptWord, KeepsOfALongerWordOneByteMoreThanTheLongestValidAnswer) {
+  static std::size_t longestGiven = 0;
+  const WordValidator measures = [](const std::string& word) {
+    longestGiven = std::max(longestGiven, word.size());
+    return word == "a2";
+  };
+  // NOLINTNEXTLINE(bugprone-string-constructor): a word far longer than any answer.
+  type(std::string(100'000, 'x') + " a2\na2\n");
+  std::optional<std::string> answer;
+  EXPECT_EQ(printedBy([&] { answer = promptWord("> ", "bad", measures, 5); }), "> bad\n> ");
+  EXPECT_EQ(answer, "a2");
+  EXPECT_EQ(longestGiven, 6U);
 }
 
 using PromptElement = Console;

@@ -152,9 +152,11 @@ TEST_F(DialogueMemory, FormattedFileReadsNoTokenPastItsCount) {
   EXPECT_EQ(outcome.status, 0);
 }
 
-TEST_F(DialogueMemory, WordTooLongForMemoryIsABadAnswer) {
-  // NOLINTNEXTLINE(bugprone-string-constructor): a word too long for the memory limit.
-  const std::string word(20'000'000, 'a');
+// A word longer than the limit leaves room for is rejected like any other answer, and the
+// dialogue goes on.
+TEST_F(DialogueMemory, WordLongerThanMemoryHoldsIsABadAnswer) {
+  // NOLINTNEXTLINE(bugprone-string-constructor): a word of 64 MiB, more than the limit holds.
+  const std::string word(std::size_t{64} << 20, 'a');
   const Outcome outcome = runProgram({{"input/a2.txt", "1 5 9"}}, {},
                                      "1\n3\n" + word + " a2\na2\n2\n", "ulimit -v 24000;");
   EXPECT_EQ(outcome.output, texts::mainMenu + texts::fileMenu + texts::testcase +
