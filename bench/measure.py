@@ -29,6 +29,9 @@ FLOORS = BUILD / "bench" / "floors"
 PEERS = ROOT / "bench" / "peers"
 # Where tools/install-deps peers puts the npm packages, outside the source tree.
 NODE_MODULES = BUILD / "peers" / "node_modules"
+# The peers' libraries: Debian's Python modules, and the npm packages of bench/peers.
+PYTHON_PEERS = ("numpy", "pandas")
+NPM_PEERS = ("@duckdb/node-api", "nodejs-polars")
 # The program as it was before it read large files on threads, which bench/run --threads builds
 # from that commit to time beside it.
 BEFORE = ROOT / "build" / "bench-before" / "build" / "monotonic"
@@ -199,11 +202,17 @@ def awkVersion():
 
 
 def checkPeersInstalled():
-    """The peers' libraries, or a word on how to install them."""
-    python = subprocess.run(["/usr/bin/python3", "-c", "import numpy, pandas"],
-                            capture_output=True)
-    if python.returncode != 0 or shutil.which("node") is None or not NODE_MODULES.is_dir():
-        sys.exit("bench/run: the peers are missing; run tools/install-deps peers first")
+    """The peers' libraries, or which of them are missing and how to install them."""
+    missing = [f"Python's {module}" for module in PYTHON_PEERS
+               if subprocess.run(["/usr/bin/python3", "-c", f"import {module}"],
+                                 capture_output=True).returncode != 0]
+    if shutil.which("node") is None:
+        missing.append("node")
+    missing += [f"{name} in {NODE_MODULES}" for name in NPM_PEERS
+                if not (NODE_MODULES / name / "package.json").is_file()]
+    if missing:
+        sys.exit(f"bench/run: missing for --peers: {', '.join(missing)}; "
+                 "run tools/install-deps peers first")
     # Where the peers' scripts find their npm packages.
     os.environ["NODE_PATH"] = str(NODE_MODULES)
 
@@ -216,7 +225,7 @@ def peerVersions():
     node = subprocess.run(["node", "--version"], capture_output=True, text=True,
                           check=True).stdout.strip()
     packages = []
-    for name in ("@duckdb/node-api", "nodejs-polars"):
+    for name in NPM_PEERS:
         with open(NODE_MODULES / name / "package.json") as manifest:
             packages.append(f"{name} {json.load(manifest)['version']}")
     return f"{python}, node {node}, {', '.join(packages)}"

@@ -13,12 +13,14 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 #include "base/stream_failures.h"
 #include "base/threads.h"
 #include "files/descriptor.h"
 #include "files/files_internal.h"
+#include "files/names_internal.h"
 #include "files/parallel.h"
 #include "files/tokens.h"
 #include "verdict/verdict.h"
@@ -33,11 +35,11 @@ constexpr const char* tooLarge = "Not enough memory for this series!";
 OpenFile openSeriesFile(const std::string& path) try {
   OpenFile file = openForReading(path);
   if (!file.isOpen()) {
-    std::cout << "File not found! \"" << path << "\"\n\n";
+    std::cout << "File not found! \"" << files_internal::printablePath(path) << "\"\n\n";
     return file;
   }
   // On screen before the first read, which may wait for a pipe's writer or a terminal's user.
-  std::cout << '"' << path << "\" loaded.\n" << std::flush;
+  std::cout << '"' << files_internal::printablePath(path) << "\" loaded.\n" << std::flush;
   // Reading the file may change errno.
   noteWriteFailure();
   return file;
@@ -94,15 +96,15 @@ bool reserveForFile(const FileState& file, Series& series) {
   return true;
 }
 
-// Empties the series, has `fill` read the file into it and prints the verdict, which `fill`
-// returns where it judged the series as it read it. A series that
-// cannot be read whole gets a message of its own instead, and its memory is given back so that
-// the dialogue can go on. Where `size_t` has 32 bits, a count can be more than a vector can hold
-// at all, which it reports as a length error rather than as memory refused: the same for a user.
+// Empties the series, has `fill` read the file into it and judge it, and prints the verdict that
+// `fill` returns. A series that cannot be read whole gets a message of its own instead, and its
+// memory is given back so that the dialogue can go on. Where `size_t` has 32 bits, a count can be
+// more than a vector can hold at all, which it reports as a length error rather than as memory
+// refused: the same for a user.
 template <typename Fill>
 void fillAndJudge(Series& series, Fill fill) {
   const char* failure = nullptr;
-  std::optional<bool> increasing;
+  bool increasing = false;
   try {
     series.clear();
     increasing = fill();
@@ -118,7 +120,7 @@ void fillAndJudge(Series& series, Fill fill) {
     std::cout << failure << "\n\n";
     return;
   }
-  printVerdict(increasing ? *increasing : isMonotonicallyIncreasing(series), series);
+  printVerdict(increasing, series);
 }
 
 // The readers, with the threads chosen by the rule or, for the tests, `forced` to those of `how`.
@@ -127,7 +129,7 @@ void loadFlatFileWith(const std::string& name, Series& series, bool forced,
   const std::string path = files_internal::seriesFilePath(name);
   const OpenFile file = openSeriesFile(path);
   if (!file.isOpen()) return;
-  fillAndJudge(series, [&]() -> std::optional<bool> {
+  fillAndJudge(series, [&] {
     const std::size_t threads = forced ? how.threads : threadsFor(file.state(), 0);
     // The threads start only once the series has its room, so that a limit on memory takes
     // threads, never the verdict, from a series that one thread could read.
@@ -136,7 +138,7 @@ void loadFlatFileWith(const std::string& name, Series& series, bool forced,
     }
     DescriptorBuffer in(file);
     appendTokenValues(in, series);
-    return std::nullopt;
+    return isMonotonicallyIncreasing(series);
   });
 }
 
@@ -153,7 +155,7 @@ void loadFormattedFileWith(const std::string& name, Series& series, bool forced,
     std::cout << "The file does not begin with a valid number of elements!\n\n";
     return;
   }
-  fillAndJudge(series, [&]() -> std::optional<bool> {
+  fillAndJudge(series, [&] {
     const auto size = static_cast<std::size_t>(count);
     series.reserve(size);
     const auto offset = static_cast<std::uint64_t>(in.pubseekoff(0, std::ios_base::cur));
@@ -161,14 +163,15 @@ void loadFormattedFileWith(const std::string& name, Series& series, bool forced,
     if (threads < 2 || !file.state().regular) {
       appendTokenValues(in, series, size);
       series.resize(size, series.empty() ? 0 : series.back());
-      return std::nullopt;
+      return isMonotonicallyIncreasing(series);
     }
     const bool increasing = readInParallel(file, offset, threads, series, size, how);
     // The elements without a token of their own repeat the last one, or are 0 where there is
-    // none: an equal pair as soon as there are two elements and one of them is such.
-    const bool repeats = size > series.size() && size >= 2;
+    // none: judged from the last value read on, so that only the repeats are read again.
+    const std::size_t read = series.size();
     series.resize(size, series.empty() ? 0 : series.back());
-    return increasing && !repeats;
+    return increasing && isMonotonicallyIncreasing(std::span<const std::int32_t>(series).subspan(
+                             read == 0 ? 0 : read - 1));
   });
 }
 

@@ -24,35 +24,28 @@ class SeriesFiles : public InScratchWorkingDirectory {
     writeFile(files_internal::seriesFilePath(name), content);
   }
 
-  // What each reader prints as it reads input/<name>.txt into `series`, after checking that on
-  // threads, each reading a chunk of the file, it prints and reads the same.
-  static std::string readFlat(const std::string& name, Series& series) {
+  // What a reader prints as it reads input/<name>.txt into `series`, after checking that on
+  // threads, each reading a chunk of the file, it prints and reads the same: `reader` is as
+  // the program calls it, `readerOnThreads` the same reader at a thread count of the test's.
+  static std::string readWith(void (*reader)(const std::string&, Series&),
+                              void (*readerOnThreads)(const std::string&, Series&,
+                                                      const ParallelRead&),
+                              const std::string& name, Series& series) {
     const Series before = series;
-    std::string printed = printedBy([&] { loadFlatFile(name, series); });
+    std::string printed = printedBy([&] { reader(name, series); });
     for (const std::size_t threads : testedThreadCounts) {
       Series threaded = before;
-      EXPECT_EQ(printedBy([&] {
-                  files_internal::loadFlatFileOnThreads(name, threaded, onThreads(threads));
-                }),
-                printed)
+      EXPECT_EQ(printedBy([&] { readerOnThreads(name, threaded, onThreads(threads)); }), printed)
           << threads << " threads";
       EXPECT_EQ(threaded, series) << threads << " threads";
     }
     return printed;
   }
+  static std::string readFlat(const std::string& name, Series& series) {
+    return readWith(loadFlatFile, files_internal::loadFlatFileOnThreads, name, series);
+  }
   static std::string readFormatted(const std::string& name, Series& series) {
-    const Series before = series;
-    std::string printed = printedBy([&] { loadFormattedFile(name, series); });
-    for (const std::size_t threads : testedThreadCounts) {
-      Series threaded = before;
-      EXPECT_EQ(printedBy([&] {
-                  files_internal::loadFormattedFileOnThreads(name, threaded, onThreads(threads));
-                }),
-                printed)
-          << threads << " threads";
-      EXPECT_EQ(threaded, series) << threads << " threads";
-    }
-    return printed;
+    return readWith(loadFormattedFile, files_internal::loadFormattedFileOnThreads, name, series);
   }
 };
 

@@ -8,7 +8,6 @@
 #include <array>
 #include <ios>
 #include <memory>
-#include <new>
 #include <span>
 #include <streambuf>
 #include <string_view>
@@ -16,17 +15,28 @@
 
 #include "base/threads.h"
 #include "files/characters.h"
+#include "files/tokens_internal.h"
 #include "verdict/verdict.h"
 
 namespace {
 
-// A run of bytes that no token crosses: each but the first starts at whitespace.
+// A run of bytes that no token crosses: each but the first starts at whitespace. The facts of
+// each pass are its own, so that each thread writes only the chunk that it reads.
 struct Chunk {
   std::uint64_t begin;
   std::uint64_t end;
   // Found by the first pass; complete is false when the input ended before the chunk did.
   std::size_t tokens = 0;
   bool complete = true;
+  // Where its values start in the series, and how many of its tokens are kept: past the limit,
+  // none.
+  std::size_t first = 0;
+  std::size_t kept = 0;
+  // Found by the second pass: whether it read the tokens that the first pass counted, and whether
+  // their values rise; a chunk that changed may have left part of its range unwritten, and gives
+  // no verdict.
+  bool same = false;
+  bool rising = false;
 };
 
 // The first offset from `from` on whose byte is whitespace, or `end`.
@@ -61,33 +71,23 @@ std::vector<Chunk> cutIntoChunks(const ReadAt& read, std::uint64_t begin, std::u
   return chunks;
 }
 
-// A block to read a chunk through, smaller where memory is short, as the scanner's own, and never
-// larger than the usual one, which is large enough for a count.
-struct CountingBlock {
-  std::unique_ptr<char[]> storage;
-  std::array<char, 4096> fallback;
-  std::span<char> bytes;
-};
-
+// Counts the tokens of `chunk` through a block of the scanner's, never larger than the usual one,
+// which is large enough for a count.
 void countTokens(const ReadAt& read, Chunk& chunk, CountFunction count, std::size_t blockSize) {
-  CountingBlock block;  // NOLINT(*-member-init): every byte is read into before it is used.
-  blockSize = std::clamp<std::size_t>(blockSize, 1, defaultBlockSize);
-  try {
-    block.storage = std::make_unique_for_overwrite<char[]>(blockSize);
-    block.bytes = {block.storage.get(), blockSize};
-  } catch (const std::bad_alloc&) {
-    block.bytes = {block.fallback.data(), std::min(blockSize, block.fallback.size())};
-  }
+  std::unique_ptr<char[]> storage;
+  files_internal::FallbackBlock fallback;  // NOLINT(*-member-init): read into before it is used.
+  const files_internal::Block block = files_internal::allocateBlock(
+      std::clamp<std::size_t>(blockSize, 1, defaultBlockSize), storage, fallback);
   bool inToken = false;
   for (std::uint64_t at = chunk.begin; at < chunk.end;) {
     const auto wanted =
-        static_cast<std::size_t>(std::min<std::uint64_t>(block.bytes.size(), chunk.end - at));
-    const std::size_t received = read(at, block.bytes.data(), wanted);
+        static_cast<std::size_t>(std::min<std::uint64_t>(block.size, chunk.end - at));
+    const std::size_t received = read(at, block.data, wanted);
     if (received == 0) {
       chunk.complete = false;
       return;
     }
-    chunk.tokens += count({block.bytes.data(), received}, inToken);
+    chunk.tokens += count({block.data, received}, inToken);
     at += received;
   }
 }
@@ -130,6 +130,55 @@ bool startsAtWhitespace(const ReadAt& read, std::uint64_t offset) {
   return read(offset, &byte, 1) == 1 && isSpace(byte);
 }
 
+// The first pass: counts each chunk's tokens, on a thread each. Returns whether the input held
+// every chunk whole.
+bool countChunks(const ReadAt& read, std::vector<Chunk>& chunks, const TokenScanner& scanner,
+                 const ParallelRead& how) {
+  runOnThreads(
+      chunks.size(),
+      [&](std::size_t i) { countTokens(read, chunks[i], scanner.countTokens, how.blockSize); },
+      how.startThreads);
+  return std::all_of(chunks.begin(), chunks.end(), [](const Chunk& c) { return c.complete; });
+}
+
+// Gives each chunk its place in the series, keeping no token past `limit`, and returns how many
+// values the series holds then.
+std::size_t placeChunks(std::vector<Chunk>& chunks, std::size_t limit) {
+  std::size_t total = 0;
+  for (Chunk& chunk : chunks) {
+    chunk.first = total;
+    chunk.kept = std::min(chunk.tokens, limit - total);
+    total += chunk.kept;
+  }
+  return total;
+}
+
+// The second pass over one chunk: converts its tokens into its own range of the series, checks
+// that they are those that the first pass counted, and judges them. `limit` is the reader's.
+void convertChunk(const ReadAt& read, Chunk& chunk, bool firstChunk, Series& series,
+                  const TokenScanner& scanner, const ParallelRead& how, std::size_t limit) {
+  if (!firstChunk && chunk.begin != chunk.end && !startsAtWhitespace(read, chunk.begin)) return;
+  ChunkBuffer in(read, chunk);
+  const std::span<std::int32_t> values(series.data() + chunk.first, chunk.kept);
+  SeriesRange range{values.data(), values.data() + values.size()};
+  // A chunk cut short by the limit is read only as far as its last kept token.
+  const bool cut = chunk.kept < chunk.tokens;
+  const std::size_t tokens =
+      scanner.fillTokenValues(in, range, cut ? chunk.kept : limit, how.blockSize);
+  chunk.same = !in.endedEarly() && tokens == chunk.kept && (cut || tokens == chunk.tokens);
+  chunk.rising = chunk.same && isMonotonicallyIncreasing(values);
+}
+
+// Whether the series rises across every seam: the first value of each chunk's range against the
+// last value before it, judged by the rule of the whole series.
+bool seamsRise(const std::vector<Chunk>& chunks, const Series& series) {
+  return std::all_of(chunks.begin(), chunks.end(), [&](const Chunk& chunk) {
+    return chunk.kept == 0 || chunk.first == 0 ||
+           isMonotonicallyIncreasing(
+               std::span<const std::int32_t>(series.data() + chunk.first - 1, 2));
+  });
+}
+
 }  // namespace
 
 std::optional<bool> readTokenValuesInParallel(const ReadAt& read, std::uint64_t begin,
@@ -138,54 +187,17 @@ std::optional<bool> readTokenValuesInParallel(const ReadAt& read, std::uint64_t 
   std::vector<Chunk> chunks =
       cutIntoChunks(read, begin, end, std::max<std::size_t>(how.threads, 1));
   const TokenScanner& scanner = how.scanner != nullptr ? *how.scanner : availableScanners().front();
+  if (!countChunks(read, chunks, scanner, how)) return std::nullopt;
+  if (how.betweenPasses) how.betweenPasses();
+  // Within the room reserved, so no page is touched here: each thread touches its own first.
+  series.resize(placeChunks(chunks, limit));
   runOnThreads(
       chunks.size(),
-      [&](std::size_t i) { countTokens(read, chunks[i], scanner.countTokens, how.blockSize); },
+      [&](std::size_t i) { convertChunk(read, chunks[i], i == 0, series, scanner, how, limit); },
       how.startThreads);
-  if (std::any_of(chunks.begin(), chunks.end(), [](const Chunk& c) { return !c.complete; })) {
+  if (std::any_of(chunks.begin(), chunks.end(), [](const Chunk& c) { return !c.same; })) {
     return std::nullopt;
   }
-  if (how.betweenPasses) how.betweenPasses();
-
-  // Each chunk's place in the series, and how many of its tokens are kept: past `limit`, none.
-  std::vector<std::size_t> first(chunks.size());
-  std::vector<std::size_t> kept(chunks.size());
-  std::size_t total = 0;
-  for (std::size_t i = 0; i < chunks.size(); ++i) {
-    first[i] = total;
-    kept[i] = std::min(chunks[i].tokens, limit - total);
-    total += kept[i];
-  }
-  // Within the room reserved, so no page is touched here: each thread touches its own first.
-  series.resize(total);
-
-  // What each thread found, a byte each, since a std::vector<bool> packs its elements.
-  std::vector<char> same(chunks.size(), 0);
-  std::vector<char> rising(chunks.size(), 0);
-  runOnThreads(
-      chunks.size(),
-      [&](std::size_t i) {
-        const Chunk& chunk = chunks[i];
-        if (i != 0 && chunk.begin != chunk.end && !startsAtWhitespace(read, chunk.begin)) return;
-        ChunkBuffer in(read, chunk);
-        SeriesRange range{series.data() + first[i], series.data() + first[i] + kept[i]};
-        // A chunk cut short by the limit is read only as far as its last kept token.
-        const bool cut = kept[i] < chunk.tokens;
-        const std::size_t tokens =
-            scanner.fillTokenValues(in, range, cut ? kept[i] : limit, how.blockSize);
-        same[i] = static_cast<char>(!in.endedEarly() && tokens == kept[i] &&
-                                    (cut || tokens == chunk.tokens));
-        // A chunk that changed may have left part of its range unwritten, and gives no verdict.
-        if (same[i] == 0) return;
-        rising[i] = static_cast<char>(isMonotonicallyIncreasing(
-            std::span<const std::int32_t>(series.data() + first[i], kept[i])));
-      },
-      how.startThreads);
-  if (std::any_of(same.begin(), same.end(), [](char s) { return s == 0; })) return std::nullopt;
-  bool increasing = std::all_of(rising.begin(), rising.end(), [](char r) { return r != 0; });
-  // Each range's first value against the value before it, the last of the range before.
-  for (std::size_t i = 1; i < chunks.size() && increasing; ++i) {
-    if (kept[i] != 0 && first[i] != 0) increasing = series[first[i] - 1] < series[first[i]];
-  }
-  return increasing;
+  return std::all_of(chunks.begin(), chunks.end(), [](const Chunk& c) { return c.rising; }) &&
+         seamsRise(chunks, series);
 }

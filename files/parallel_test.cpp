@@ -1,3 +1,7 @@
+// The threaded reader, on bytes in memory and through the two readers on files: borders at every
+// byte of every kind of token, chunks with no token or inside one, the verdict across the seams,
+// and bytes or a file that changed between the passes, or a read that failed.
+
 #include "files/parallel.h"
 
 #include <algorithm>

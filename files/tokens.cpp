@@ -40,7 +40,10 @@ namespace {
 // Where a token stands when a block ends inside it; the next block resumes there.
 enum class Phase { between, digits, rest };
 
+using files_internal::allocateBlock;
+using files_internal::Block;
 using files_internal::blockLead;
+using files_internal::FallbackBlock;
 using files_internal::saturated;
 
 constexpr std::array<std::uint64_t, 9> powersOfTen = {
@@ -311,42 +314,6 @@ const char* appendTokensByWord(const char* p, const char* end, Output& output, s
 
 constexpr std::size_t cacheLine = 64;
 
-// A block on the stack, small enough for any stack, for when memory is too short for the usual.
-using FallbackBlock = std::array<char, 4096 + blockLead>;
-
-// Where a block is read into, and how many bytes at a time.
-struct Block {
-  char* data;
-  std::size_t size;
-};
-
-// The block to read `size` bytes at a time into, behind blockLead blanks: in `storage`, starting
-// on a cache line, since the kernel copies a file there several times faster than 16 bytes past
-// one, where the allocator puts large blocks. Where memory is too short for it, the block is in
-// `fallback`, and its size shrinks to fit: the read is slower, but a series whose storage was
-// reserved first is not lost for want of a block to read it through.
-Block allocateBlock(std::size_t size, std::unique_ptr<char[]>& storage, FallbackBlock& fallback) {
-  Block block{nullptr, size};
-  // A size too close to the largest to add the lead and the alignment to is beyond memory too.
-  if (size <= std::numeric_limits<std::size_t>::max() - blockLead - cacheLine) {
-    const std::size_t storageSize = blockLead + size + cacheLine;
-    try {
-      // Left uninitialised: every byte is read into before it is looked at, and zeroing it
-      // first would touch pages that a short file never reaches.
-      storage = std::make_unique_for_overwrite<char[]>(storageSize);
-      void* start = storage.get() + blockLead;
-      std::size_t space = storageSize - blockLead;
-      block.data = static_cast<char*>(std::align(cacheLine, size, start, space));
-    } catch (const std::bad_alloc&) {
-    }
-  }
-  if (block.data == nullptr) {
-    block = {fallback.data() + blockLead, std::min(size, fallback.size() - blockLead)};
-  }
-  std::fill_n(block.data - blockLead, blockLead, ' ');
-  return block;
-}
-
 // The careful path reads a token a byte (or, in its digits, a word) at a time wherever it lies:
 // the tokens that the fast paths leave, those near a block's end, and those that a block's end
 // cuts in two. This is how far it has read the token it is in, carried from block to block.
@@ -484,6 +451,30 @@ constexpr ScannerEntry allScanners[] = {
 };
 
 }  // namespace
+
+files_internal::Block files_internal::allocateBlock(std::size_t size,
+                                                    std::unique_ptr<char[]>& storage,
+                                                    FallbackBlock& fallback) {
+  Block block{nullptr, size};
+  // A size too close to the largest to add the lead and the alignment to is beyond memory too.
+  if (size <= std::numeric_limits<std::size_t>::max() - blockLead - cacheLine) {
+    const std::size_t storageSize = blockLead + size + cacheLine;
+    try {
+      // Left uninitialised: every byte is read into before it is looked at, and zeroing it
+      // first would touch pages that a short file never reaches.
+      storage = std::make_unique_for_overwrite<char[]>(storageSize);
+      void* start = storage.get() + blockLead;
+      std::size_t space = storageSize - blockLead;
+      block.data = static_cast<char*>(std::align(cacheLine, size, start, space));
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (block.data == nullptr) {
+    block = {fallback.data() + blockLead, std::min(size, fallback.size() - blockLead)};
+  }
+  std::fill_n(block.data - blockLead, blockLead, ' ');
+  return block;
+}
 
 std::size_t files_internal::countTokensByByte(const char* p, const char* end, bool inTokenBefore,
                                               bool& inToken) {

@@ -5,8 +5,10 @@
 // build has the vector scanner at all. Other folders include "files/tokens.h" instead.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "base/series.h"
@@ -42,6 +44,23 @@ inline void appendValues(SeriesRange& range, const std::int32_t* values, std::si
   const auto room = static_cast<std::size_t>(range.end - range.next);
   range.next = std::copy_n(values, std::min(count, room), range.next);
 }
+
+// A block on the stack, small enough for any stack, for when memory is too short for the usual.
+using FallbackBlock = std::array<char, 4096 + blockLead>;
+
+// Where a block is read into, and how many bytes at a time.
+struct Block {
+  char* data;
+  std::size_t size;
+};
+
+// The block to read `size` bytes at a time into, for the scanners and the threaded reader's count,
+// behind blockLead blanks: in `storage`, starting on a cache line, since the kernel copies a file
+// there several times faster than 16 bytes past one, where the allocator puts large blocks. Where
+// memory is too short for it, the block is in `fallback`, and its size shrinks to fit: the read is
+// slower, but a series whose storage was reserved first is not lost for want of a block to read it
+// through.
+Block allocateBlock(std::size_t size, std::unique_ptr<char[]>& storage, FallbackBlock& fallback);
 
 // countTokens a byte at a time over the bytes from `p` to `end`, where `inTokenBefore` says
 // whether the byte before `p` was part of a token: the last few bytes that the word and the

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
-#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,11 +87,14 @@ void checkThreadedRead(std::string_view content, std::size_t blockSize, std::siz
   if (tokens.size() > limit) tokens.resize(limit);
   const Series expected = tokenValues(tokens);
   for (const std::size_t threads : testedThreadCounts) {
-    const std::optional<Series> series = valuesReadInParallel(content, threads, blockSize, limit);
-    if (series != expected) {
-      fail("the threaded reader on " + std::to_string(threads) + " threads at block size " +
-               std::to_string(blockSize) + ", limit " + std::to_string(limit),
-           series ? reportOf(*series) : "no values, or the wrong verdict", reportOf(expected));
+    const std::string what = "the threaded reader on " + std::to_string(threads) +
+                             " threads at block size " + std::to_string(blockSize) + ", limit " +
+                             std::to_string(limit);
+    try {
+      const Series series = valuesReadInParallel(content, threads, blockSize, limit);
+      if (series != expected) fail(what, reportOf(series), reportOf(expected));
+    } catch (const std::logic_error& failure) {
+      fail(what, failure.what(), reportOf(expected));
     }
   }
 }

@@ -142,6 +142,44 @@ TEST(ArgumentModeSpecialFiles, AreReadLikeAnyFile) {
   }
 }
 
+// A name is any bytes, and the lines that name its file write each control byte of it as \xHH,
+// so that no name can break a line, forge a verdict line or send the terminal a command; the
+// file opened is still the one of the name's own bytes. Every other byte is written as itself.
+TEST(ArgumentModeNames, WriteTheirControlBytesEscaped) {
+  const struct {
+    const char* name;
+    std::string given;
+    std::string printed;
+    // Windows refuses the bytes 0x01 to 0x1F in a file's name, so there such a file is not found.
+    bool windowsCanOpen;
+  } cases[] = {
+      {"a line break", "x\ny", "x\\x0ay", false},
+      {"a line break and a verdict line", "evil\n" + texts::yes + "[1] )",
+       "evil\\x0a" + texts::yes + "[1] )", false},
+      {"an escape sequence", "a\x1b]0;pwned\a", "a\\x1b]0;pwned\\x07", false},
+      {"a tab", "a\tb", "a\\x09b", false},
+      {"DEL", "a\x7f", "a\\x7f", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string printedPath = "input/" + c.printed + ".txt";
+    const Outcome found = runProgram({{"input/" + c.given + ".txt", "3 2 1"}}, {c.given});
+    EXPECT_EQ(found.output, programWritesCrLf && !c.windowsCanOpen
+                                ? texts::notFound(printedPath)
+                                : texts::loaded(printedPath) + texts::no + "[3, 2, 1] )\n\n");
+    EXPECT_EQ(found.status, 0);
+    const Outcome missing = runProgram({{"input/a2.txt", "1"}}, {c.given});
+    EXPECT_EQ(missing.output, texts::notFound(printedPath));
+    EXPECT_EQ(missing.status, 0);
+  }
+}
+
+// A backslash is no control byte: a name that spells an escape prints as it is.
+TEST(ArgumentModeNames, WriteABackslashAsItIs) {
+  const Outcome outcome = runProgram({{"input/a2.txt", "1"}}, {"x\\x0ay"});
+  EXPECT_EQ(outcome.output, texts::notFound("input/x\\x0ay.txt"));
+}
+
 // The loaded line is on screen before the file is read, however long its first read waits: here
 // a FIFO's writer waits for the line to show before it writes, and writes a decreasing series
 // when ten seconds pass without it.

@@ -54,31 +54,50 @@ std::vector<std::string> cells(std::string_view line) {
   return result;
 }
 
-// The rows of the table whose first cell names a file in backticks; the header and the
-// separator line have none.
-std::vector<Row> readTable() {
-  std::ifstream table(CATALOGUE_TABLE);
-  std::vector<Row> rows;
-  for (std::string line; std::getline(table, line);) {
+// The rows of each table whose first cell names a file in backticks; the header and the
+// separator line have none, and a line that is not part of a table ends the table.
+std::vector<std::vector<Row>> readTables() {
+  std::ifstream file(CATALOGUE_TABLE);
+  std::vector<std::vector<Row>> tables;
+  bool inTable = false;
+  for (std::string line; std::getline(file, line);) {
+    const bool tableLine = line.starts_with("|");
+    if (tableLine && !inTable) tables.emplace_back();
+    inTable = tableLine;
     if (!line.starts_with("| `")) continue;
     const std::vector<std::string> row = cells(line);
     if (row.size() < 2) continue;
     std::string name = row.front();
     if (name.ends_with(".txt")) name.resize(name.size() - 4);
-    rows.push_back({name, row.back()});
+    tables.back().push_back({name, row.back()});
   }
-  return rows;
+  return tables;
 }
 
+const std::vector<std::vector<Row>>& tables() {
+  static const std::vector<std::vector<Row>> read = readTables();
+  return read;
+}
+
+// The first table: every file and the line that the file menu prints for it.
 const std::vector<Row>& tableRows() {
-  static const std::vector<Row> rows = readTable();
-  return rows;
+  static const std::vector<Row> none;
+  return tables().empty() ? none : tables().front();
 }
 
-std::vector<Row> testcaseRows() {
-  std::vector<Row> rows;
-  std::ranges::copy_if(tableRows(), std::back_inserter(rows),
-                       [](const Row& row) { return isKnownTestcase(row.name); });
+// What argument mode prints for every file: the line of the first table, or of the second for
+// the files that argument mode reads otherwise than the file menu.
+std::vector<Row> argumentModeRows() {
+  std::vector<Row> rows = tableRows();
+  if (tables().size() < 2) return rows;
+  for (const Row& otherwise : tables()[1]) {
+    const auto row = std::ranges::find(rows, otherwise.name, &Row::name);
+    if (row == rows.end()) {
+      rows.push_back(otherwise);
+      continue;
+    }
+    row->verdict = otherwise.verdict;
+  }
   return rows;
 }
 
@@ -247,15 +266,15 @@ std::string rowName(const ::testing::TestParamInfo<Row>& param) {
   return name;
 }
 
-class TestcaseByArgument : public ::testing::TestWithParam<Row> {};
+class ArgumentMode : public ::testing::TestWithParam<Row> {};
 
-TEST_P(TestcaseByArgument, PrintsTheTableVerdict) {
+TEST_P(ArgumentMode, PrintsTheTableVerdict) {
   const Outcome outcome = runBesideData({GetParam().name}, "");
   EXPECT_EQ(outcome.output, loadedReport(GetParam()));
   EXPECT_EQ(outcome.status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(DataSet, TestcaseByArgument, ::testing::ValuesIn(testcaseRows()), rowName);
+INSTANTIATE_TEST_SUITE_P(DataSet, ArgumentMode, ::testing::ValuesIn(argumentModeRows()), rowName);
 
 // The answers that lead from the main menu to the file: the formatted and the flat file have
 // choices of their own, a test case is named at the test case prompt.

@@ -31,9 +31,10 @@ done
 
 failures=0
 # expect SCRIPT ARGUMENT STATUS STREAM: runs SCRIPT with ARGUMENT alone and demands STATUS, the
-# usage at the start of STREAM (stdout or stderr) and nothing on the other stream.
+# usage at the start of STREAM (stdout or stderr), its synopsis on no other line, and nothing on
+# the other stream.
 expect() {
-  local script=$1 argument=$2 status=$3 stream=$4 actual=0 other=stderr problem=
+  local script=$1 argument=$2 status=$3 stream=$4 actual=0 other=stderr problem= synopsis
   [ "$stream" = stderr ] && other=stdout
   env -i PATH="$scratch/bin" HOME="$scratch" "$script" "$argument" >"$scratch/stdout" \
     2>"$scratch/stderr" || actual=$?
@@ -43,6 +44,10 @@ expect() {
     problem="no usage on $stream"
   elif [ -s "$scratch/$other" ]; then
     problem="something on $other"
+  else
+    synopsis=$(sed -n '/^usage: /{s///p;q}' "$scratch/$stream")
+    [ "$(sed 's/^[[:space:]]*//' "$scratch/$stream" | grep -cxF -- "$synopsis")" -eq 0 ] ||
+      problem="the synopsis again below the usage line"
   fi
   [ -z "$problem" ] && return 0
   echo "== $script $argument: $problem; its stdout, then its stderr:" >&2

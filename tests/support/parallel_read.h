@@ -11,6 +11,8 @@
 #include <initializer_list>
 #include <limits>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "base/series.h"
@@ -37,12 +39,14 @@ inline ReadAt readAtOf(std::string_view bytes) {
   };
 }
 
-// What the threaded reader reads from `bytes`; nothing where it says that the two passes differed,
-// which the same bytes never should, or where its verdict is not that of the values it read.
-inline std::optional<Series> valuesReadInParallel(
-    std::string_view bytes, std::size_t threads, std::size_t blockSize = defaultBlockSize,
-    std::size_t limit = std::numeric_limits<std::size_t>::max(),
-    const TokenScanner* scanner = nullptr, bool startThreads = true) {
+// What the threaded reader reads from `bytes`. Throws std::logic_error, saying which, where the
+// reader says that its two passes differed, which the same bytes never should, or where its
+// verdict is not that of the values it read.
+inline Series valuesReadInParallel(std::string_view bytes, std::size_t threads,
+                                   std::size_t blockSize = defaultBlockSize,
+                                   std::size_t limit = std::numeric_limits<std::size_t>::max(),
+                                   const TokenScanner* scanner = nullptr,
+                                   bool startThreads = true) {
   Series series;
   series.reserve(std::min(bytes.size() / 2 + 1, limit));
   ParallelRead how = onThreads(threads);
@@ -51,7 +55,11 @@ inline std::optional<Series> valuesReadInParallel(
   how.startThreads = startThreads;
   const std::optional<bool> increasing =
       readTokenValuesInParallel(readAtOf(bytes), 0, bytes.size(), series, how, limit);
-  if (!increasing || *increasing != isMonotonicallyIncreasing(series)) return std::nullopt;
+  if (!increasing) throw std::logic_error("its two passes over the same bytes differed");
+  if (*increasing != isMonotonicallyIncreasing(series)) {
+    throw std::logic_error(std::string("it judged ") + (*increasing ? "Yes" : "No") +
+                           " of values that say otherwise");
+  }
   return series;
 }
 

@@ -7,20 +7,20 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <iterator>
 #include <limits>
-#include <optional>
 #include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/series.h"
 #include "files/tokens.h"
 #include "tests/support/parallel_read.h"
 #include "tests/support/token_rule.h"
-#include "base/series.h"
 
 inline constexpr std::size_t noTokenLimit = std::numeric_limits<std::size_t>::max();
 
@@ -47,17 +47,16 @@ inline TokenReader readerOf(const TokenScanner& scanner) {
 // A scanner as the threaded reader runs it, over 2 to 16 chunks of the text by its length, each
 // read as from a file at its offsets; all on this thread, as where no thread can be started,
 // since the tables read thousands of texts (the seam tests and the fuzz target start the
-// threads). It counts no tokens where it says that its two passes read different bytes, which
-// the same text never should, or where its verdict is not that of the values it read.
+// threads). It throws, saying why, where its two passes read different bytes, which the same
+// text never should, or where its verdict is not that of the values it read.
 inline TokenReader chunkedReaderOf(const TokenScanner& scanner) {
   return {std::string(scanner.name) + " scanner in chunks",
           [&scanner](std::string_view text, Series& series, std::size_t limit,
                      std::size_t blockSize) -> std::size_t {
-            const std::optional<Series> values =
+            const Series values =
                 valuesReadInParallel(text, 2 + text.size() % 15, blockSize, limit, &scanner, false);
-            if (!values) return noTokenLimit;
-            series.insert(series.end(), values->begin(), values->end());
-            return values->size();
+            series.insert(series.end(), values.begin(), values.end());
+            return values.size();
           }};
 }
 
@@ -99,7 +98,7 @@ inline std::string disagreement(const std::string& name, const Series& before, c
 
 // Empty when every reader appends the values of the first `limit` tokens of `text` as the rule
 // gives them, to a series that already holds values, and counts them; otherwise a line for each
-// reader that does not.
+// reader that does not, or that says why it read nothing.
 inline std::string misreading(std::string_view text, std::size_t blockSize,
                               std::size_t limit = noTokenLimit) {
   Series expected = referenceValuesOf(text);
@@ -109,8 +108,13 @@ inline std::string misreading(std::string_view text, std::size_t blockSize,
   std::string what;
   for (const TokenReader& reader : tokenReaders()) {
     Series series = before;
-    const std::size_t count = reader.read(text, series, limit, blockSize);
-    const std::string error = disagreement(reader.name, before, series, count, expected);
+    std::string error;
+    try {
+      const std::size_t count = reader.read(text, series, limit, blockSize);
+      error = disagreement(reader.name, before, series, count, expected);
+    } catch (const std::exception& failure) {
+      error = reader.name + " read nothing to compare: " + failure.what();
+    }
     if (!error.empty()) what.append(what.empty() ? "" : "\n").append(error);
   }
   return what;
