@@ -2,17 +2,23 @@
 // swapped for strings.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <ios>
 #include <iostream>
 #include <iterator>
 #include <limits>
 #include <optional>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "base/stream_failures.h"
 #include "dialogue/dialogue_internal.h"
 #include "files/catalogue.h"
 #include "gtest/gtest.h"
@@ -276,6 +282,52 @@ TEST_F(DiscardLine, ForgetsTheFailureAndDropsThroughTheLineBreak) {
     EXPECT_FALSE(std::cin.fail());
     EXPECT_EQ(std::cin.eof(), c.endReached);
     EXPECT_EQ(unread(), c.left);
+  }
+}
+
+// A standard input whose every read fails as a stream buffer over a descriptor fails: with the
+// read's errno as the failure's own code, where it has one, and errno left at `errnoAfter`, as a
+// call made after the read may leave it.
+class FailingInput : public std::streambuf {
+ public:
+  FailingInput(std::error_code code, int errnoAfter) : code_(code), errnoAfter_(errnoAfter) {}
+
+ protected:
+  int_type underflow() override {
+    errno = errnoAfter_;
+    throw std::ios_base::failure("read error", code_);
+  }
+
+ private:
+  std::error_code code_;
+  int errnoAfter_;
+};
+
+// A failed read ends the input and keeps its reason for the end of the run: the failure's own code
+// where it is one of errno's, errno where it is not, and EIO where neither says why. The reason
+// lasts as long as the process, so each case runs in a process of its own that ends with it.
+TEST(PromptDeathTest, KeepsTheReasonOfAFailedRead) {
+  const struct {
+    const char* name;
+    std::error_code code;
+    int errnoAfter;
+    int kept;
+  } cases[] = {
+      {"a code of errno's", {EISDIR, std::generic_category()}, EAGAIN, EISDIR},
+      {"a stream's own code", std::io_errc::stream, EBADF, EBADF},
+      {"no reason at all", std::io_errc::stream, 0, EIO},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          FailingInput input(c.code, c.errnoAfter);
+          std::cin.rdbuf(&input);
+          const bool answered =
+              printedBy([] { return promptNumber("> ", "bad", acceptAnyNumber); }) != "> \n";
+          std::_Exit(answered ? 255 : readError());
+        },
+        ::testing::ExitedWithCode(c.kept), "");
   }
 }
 
