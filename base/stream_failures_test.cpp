@@ -13,6 +13,17 @@
 
 namespace {
 
+// Notes `reasons` in turn and ends the process with the reason kept.
+[[noreturn]] void exitWithTheReasonKept(const std::vector<int>& reasons) {
+  for (const int reason : reasons) noteReadFailure(reason);
+  std::_Exit(readError());
+}
+
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): GoogleTest's death test macro.
+void expectKept(const std::vector<int>& reasons, int kept) {
+  EXPECT_EXIT(exitWithTheReasonKept(reasons), ::testing::ExitedWithCode(kept), "");
+}
+
 TEST(ReadFailureDeathTest, KeepsTheFirstReasonAndOneWithoutAReason) {
   const struct {
     const char* name;
@@ -27,12 +38,7 @@ TEST(ReadFailureDeathTest, KeepsTheFirstReasonAndOneWithoutAReason) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EXIT(
-        {
-          for (const int reason : c.reasons) noteReadFailure(reason);
-          std::_Exit(readError());
-        },
-        ::testing::ExitedWithCode(c.kept), "");
+    expectKept(c.reasons, c.kept);
   }
 }
 

@@ -193,8 +193,9 @@ TEST_F(PromptWord, TakesEveryNameAndNoLongerWordThatBeginsWithOne) {
     const std::string word(name);
     expectAnswer(word + "\n", prompt, "> ", std::optional<std::string>(word), "\n");
     for (const std::string& more : {std::string("x"), std::string(1000, '-')}) {
-      expectAnswer(word + more + " a2\n" + word + "\n", prompt, "> bad\n> ",
-                   std::optional<std::string>(word), "\n");
+      const std::string typed = word + more + " a2\n";
+      expectAnswer(typed + word + "\n", prompt, "> bad\n> ", std::optional<std::string>(word),
+                   "\n");
     }
   }
 }
@@ -303,6 +304,20 @@ class FailingInput : public std::streambuf {
   int errnoAfter_;
 };
 
+// Has a prompt read standard input from `input`, which fails, and ends the process with the
+// reason kept for the end of the run; 255 where the prompt took an answer.
+[[noreturn]] void exitWithTheReasonKept(FailingInput& input) {
+  std::cin.rdbuf(&input);
+  const bool answered =
+      printedBy([] { return promptNumber("> ", "bad", acceptAnyNumber); }) != "> \n";
+  std::_Exit(answered ? 255 : readError());
+}
+
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): GoogleTest's death test macro.
+void expectKept(FailingInput& input, int kept) {
+  EXPECT_EXIT(exitWithTheReasonKept(input), ::testing::ExitedWithCode(kept), "");
+}
+
 // A failed read ends the input and keeps its reason for the end of the run: the failure's own code
 // where it is one of errno's, errno where it is not, and EIO where neither says why. The reason
 // lasts as long as the process, so each case runs in a process of its own that ends with it.
@@ -319,15 +334,8 @@ TEST(PromptDeathTest, KeepsTheReasonOfAFailedRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EXIT(
-        {
-          FailingInput input(c.code, c.errnoAfter);
-          std::cin.rdbuf(&input);
-          const bool answered =
-              printedBy([] { return promptNumber("> ", "bad", acceptAnyNumber); }) != "> \n";
-          std::_Exit(answered ? 255 : readError());
-        },
-        ::testing::ExitedWithCode(c.kept), "");
+    FailingInput input(c.code, c.errnoAfter);
+    expectKept(input, c.kept);
   }
 }
 
