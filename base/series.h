@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
@@ -12,11 +13,26 @@
 
 #include "base/threads.h"
 
-// std::allocator, except that an element made without a value is left as it is, and that a large
-// block's pages are given back on several threads. A reader that
-// sizes the series before it fills it would otherwise have one thread zero every page first, so
-// that the threads which then write their own ranges would find those pages already touched, on
-// that thread's memory node, at the cost of a pass over the whole series.
+namespace base_internal {
+
+// A block of `size` bytes in a mapping of its own, on a huge page's boundary and with huge pages
+// asked for where the kernel has them free; null where the block is too small for that, the
+// system has no such mapping or the mapping is refused, and the standard allocator serves it.
+void* allocateLargeBlock(std::size_t size);
+
+// Frees a block that allocateLargeBlock gave for this `size`; false, doing nothing, for a size
+// that it leaves to the standard allocator.
+bool freeLargeBlock(void* block, std::size_t size) noexcept;
+
+}  // namespace base_internal
+
+// std::allocator, except in three ways. An element made without a value is left as it is: a
+// reader that sizes the series before it fills it would otherwise have one thread zero every page
+// first, so that the threads which then write their own ranges would find those pages already
+// touched, on that thread's memory node, at the cost of a pass over the whole series. A large
+// block is mapped on its own, with huge pages where the kernel has them free: a fault, and a page
+// table entry, for 512 small pages, which take a tenth to a fifth off the time of reading a
+// large file (bench/README.md). And a large block's pages are given back on several threads.
 template <typename T>
 struct UninitialisedAllocator : std::allocator<T> {
   UninitialisedAllocator() = default;
@@ -32,11 +48,22 @@ struct UninitialisedAllocator : std::allocator<T> {
     ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
   }
 
+  T* allocate(std::size_t count) {
+    if (count <= std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+      if (void* block = base_internal::allocateLargeBlock(count * sizeof(T))) {
+        return static_cast<T*>(block);
+      }
+    }
+    return std::allocator<T>::allocate(count);
+  }
+
   // A large series' pages are given back on several threads first: one thread alone unmapping
   // them takes about a third of the time of a threaded read.
   void deallocate(T* storage, std::size_t count) noexcept {
     giveBackPages(storage, count * sizeof(T));
-    std::allocator<T>::deallocate(storage, count);
+    if (!base_internal::freeLargeBlock(storage, count * sizeof(T))) {
+      std::allocator<T>::deallocate(storage, count);
+    }
   }
 };
 

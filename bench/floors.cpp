@@ -5,9 +5,11 @@
 //
 // PATH holds COUNT values. Prints one line a part: its name and its median milliseconds over
 // ROUNDS rounds, each round timing every part once. With THREADS, the parts of reading the file
-// on that many threads instead: the count of its tokens alone, and the whole threaded read.
+// on that many threads instead: the count of its tokens alone, the whole threaded read, and the
+// floor of such a read, with huge pages and with 4 KiB pages.
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "base/series.h"
+#include "base/threads.h"
 #include "files/parallel.h"
 #include "files/tokens.h"
 #include "verdict/verdict.h"
@@ -149,6 +152,52 @@ double timeThreadedRead(int descriptor, std::uintmax_t fileSize, std::size_t cou
   return millisecondsSince(start);
 }
 
+// The least that a threaded read of the file takes: each thread reads its share of the file with
+// pread, in the scanner's blocks, and stores 4 bytes a value of its share into fresh memory, as
+// large as the program reserves; the pages are then given back on threads and unmapped. No
+// token is scanned and nothing is counted first. The memory starts on a huge page's boundary
+// and is marked for huge pages, or, without `hugePages`, never to have them.
+double timeFloor(int descriptor, std::uintmax_t fileSize, std::size_t count, std::size_t threads,
+                 bool hugePages) {
+  constexpr std::size_t hugePage = std::size_t{2} << 20;
+  const auto start = Clock::now();
+  const auto size = static_cast<std::size_t>(fileSize / 2 + 1) * sizeof(std::int32_t);
+  void* const mapped =
+      mmap(nullptr, size + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) std::abort();
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the address is that of the mapping itself.
+  auto* const values = reinterpret_cast<std::int32_t*>(
+      (reinterpret_cast<std::uintptr_t>(mapped) + hugePage - 1) / hugePage * hugePage);
+  madvise(values, size, hugePages ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+  std::vector<std::thread> running;
+  for (std::size_t i = 0; i < threads; ++i) {
+    running.emplace_back([&, i] {
+      std::vector<char> bytes(defaultBlockSize);
+      const std::uint64_t begin = fileSize * i / threads;
+      const std::uint64_t end = fileSize * (i + 1) / threads;
+      const std::size_t firstValue = count * i / threads;
+      const std::size_t valuesInShare = count * (i + 1) / threads - firstValue;
+      std::size_t stored = 0;
+      for (std::uint64_t at = begin; at < end;) {
+        const auto wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), end - at));
+        const ssize_t received = pread(descriptor, bytes.data(), wanted, static_cast<off_t>(at));
+        if (received <= 0) break;
+        at += static_cast<std::uint64_t>(received);
+        // As many values as the bytes read so far hold of the share's.
+        const auto due = static_cast<std::size_t>(valuesInShare * (at - begin) / (end - begin));
+        for (; stored < due; ++stored) {
+          values[firstValue + stored] = static_cast<std::int32_t>(stored);
+        }
+      }
+    });
+  }
+  for (std::thread& thread : running) thread.join();
+  giveBackPages(values, size);
+  munmap(mapped, size + hugePage);
+  return millisecondsSince(start);
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t middle = values.size() / 2;
@@ -172,12 +221,19 @@ int main(int argc, char* argv[]) {
     if (descriptor < 0) return 1;
     std::vector<double> counting;
     std::vector<double> reading;
+    std::vector<double> hugeFloor;
+    std::vector<double> smallFloor;
     for (int round = 0; round < rounds; ++round) {
       counting.push_back(timeThreadedCount(descriptor, fileSize, threads));
       reading.push_back(timeThreadedRead(descriptor, fileSize, count, threads));
+      hugeFloor.push_back(timeFloor(descriptor, fileSize, count, threads, true));
+      smallFloor.push_back(timeFloor(descriptor, fileSize, count, threads, false));
     }
     close(descriptor);
-    std::printf("threaded count %.3f\nthreaded read %.3f\n", median(counting), median(reading));
+    std::printf(
+        "threaded count %.3f\nthreaded read %.3f\nfloor, huge pages %.3f\n"
+        "floor, 4 KiB pages %.3f\n",
+        median(counting), median(reading), median(hugeFloor), median(smallFloor));
     return 0;
   }
   const std::string piece = cacheSizedPiece(path);

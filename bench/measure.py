@@ -317,6 +317,10 @@ FLOOR_PARTS = {
 }
 
 
+# What bench/floors prints of the threaded read, in its order.
+THREADED_PARTS = ("threaded count", "threaded read", "floor, huge pages", "floor, 4 KiB pages")
+
+
 def timeFloors(count, layout):
     """Seconds of each part of one bench/floors round on the file of `count` values."""
     report = subprocess.run([FLOORS, seriesFile(count, layout), str(count), "1"], cwd=WORK,
@@ -444,11 +448,13 @@ def benchThreads(counts):
                 cwd=WORK, capture_output=True, text=True, check=True).stdout
             parts = dict(line.rsplit(" ", 1) for line in report.splitlines())
             rows.append([f"{power(count)} {layout}", str(used)] +
-                        [f"{float(parts[part]):.1f} ms" for part in ("threaded count",
-                                                                   "threaded read")])
-    print("The threaded parts alone (bench/floors, median of 3): the count pass, and the whole "
-          "threaded read with its first touch and the free:\n")
-    printTable(["file", "CPUs", "count pass", "threaded read"], rows)
+                        [f"{float(parts[part]):.1f} ms" for part in THREADED_PARTS])
+    print("The threaded parts alone (bench/floors, median of 3): the count pass, the whole "
+          "threaded read with its first touch and the free, and the floor of such a read (its "
+          "threads pread their shares and store 4 bytes a value into fresh memory) with huge "
+          "pages and with 4 KiB pages:\n")
+    printTable(["file", "CPUs", "count pass", "threaded read", "floor, huge pages",
+                "floor, 4 KiB pages"], rows)
 
 
 def main():

@@ -7,10 +7,10 @@
 #include <string>
 #include <system_error>
 
-#include "dialogue/dialogue.h"
-#include "files/files.h"
 #include "base/series.h"
 #include "base/stream_failures.h"
+#include "dialogue/dialogue.h"
+#include "files/files.h"
 
 namespace {
 

@@ -21,7 +21,11 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+// windows.h declares a function OpenFile of its own, from 16-bit Windows, which would hide the
+// class here: it is renamed for the header alone.
+#define OpenFile windowsOpenFile
 #include <windows.h>
+#undef OpenFile
 #else
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -57,6 +57,19 @@ std::int64_t failsAfterTheFirst(int descriptor, char* to, std::size_t size, std:
   return systemRead(descriptor, to, size, offset);
 }
 
+using Reader = void (*)(const std::string& name, Series& series, const ParallelRead& how);
+
+// What `reader` prints as it reads input/f.txt into `series` on `threads` threads, with `read` as
+// the read of every file.
+std::string printedWith(files_internal::ReadCall read, Reader reader, std::size_t threads,
+                        Series& series) {
+  readsMade = 0;
+  const files_internal::ReadCall system = files_internal::replaceReadCall(read);
+  std::string printed = printedBy([&] { reader("f", series, onThreads(threads)); });
+  files_internal::replaceReadCall(system);
+  return printed;
+}
+
 using DescriptorReads = InScratchWorkingDirectory;
 
 TEST_F(DescriptorReads, RetryInterruptedAndShortReadsAndReportAFailedOne) {
@@ -73,29 +86,26 @@ TEST_F(DescriptorReads, RetryInterruptedAndShortReadsAndReportAFailedOne) {
       {"one byte at a time", oneByteAtATime, whole, {10, 20, 30}},
       {"failing after the first read", failsAfterTheFirst, failed, {}},
   };
+  // Each reader on one thread and on several, each thread reading its chunk at its offsets.
   const struct {
     const char* name;
     const char* content;
-    void (*read)(const std::string& name, Series& series, const ParallelRead& how);
+    Reader read;
+    std::size_t threads;
   } readers[] = {
-      {"flat", "10 20 30\n", files_internal::loadFlatFileOnThreads},
-      {"formatted", "3 10 20 30 40\n", files_internal::loadFormattedFileOnThreads},
+      {"flat", "10 20 30\n", files_internal::loadFlatFileOnThreads, 1},
+      {"flat", "10 20 30\n", files_internal::loadFlatFileOnThreads, 4},
+      {"formatted", "3 10 20 30 40\n", files_internal::loadFormattedFileOnThreads, 1},
+      {"formatted", "3 10 20 30 40\n", files_internal::loadFormattedFileOnThreads, 4},
   };
   for (const auto& c : cases) {
     for (const auto& reader : readers) {
+      SCOPED_TRACE(std::string(c.name) + ", " + reader.name + " reader, " +
+                   std::to_string(reader.threads) + " threads");
       writeFile("input/f.txt", reader.content);
-      for (const std::size_t threads : {1U, 4U}) {
-        SCOPED_TRACE(std::string(c.name) + ", " + reader.name + " reader, " +
-                     std::to_string(threads) + " threads");
-        readsMade = 0;
-        Series series = {5};
-        const files_internal::ReadCall system = files_internal::replaceReadCall(c.read);
-        const std::string printed =
-            printedBy([&] { reader.read("f", series, onThreads(threads)); });
-        files_internal::replaceReadCall(system);
-        EXPECT_EQ(printed, c.printed);
-        EXPECT_EQ(series, c.series);
-      }
+      Series series = {5};
+      EXPECT_EQ(printedWith(c.read, reader.read, reader.threads, series), c.printed);
+      EXPECT_EQ(series, c.series);
     }
   }
 }

@@ -42,7 +42,6 @@ enum class Phase { between, digits, rest };
 
 using files_internal::allocateBlock;
 using files_internal::Block;
-using files_internal::blockLead;
 using files_internal::FallbackBlock;
 using files_internal::saturated;
 
