@@ -88,6 +88,8 @@ TEST_F(SeriesFiles, FormattedFileFollowsItsCount) {
       {"+2 7 8", {7, 8}},
       // The count stops in front of the e, which is then the one element's token.
       {"1e3", {0}},
+      // One element without a token: no pair, so the verdict has no repeat to see.
+      {"1 \n\t\r\n ", {0}},
       {"  \r\n 2\r\n-1\r\n99999999999\r\n", {-1, 2147483647}},
       // A byte 0x1A, where Windows ends a file that it reads as text.
       {"4\r\n1\x1A"
