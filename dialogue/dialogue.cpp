@@ -109,24 +109,18 @@ std::optional<std::int32_t> readNumber() {
   return static_cast<std::int32_t>(value);
 }
 
-// Reads the characters up to the next whitespace or the end, as `std::cin >> word` does. A word
-// too long for memory, or for a string where `size_t` has 32 bits, counts as a failed read, so
-// that pasting one cannot end the dialogue.
-std::optional<std::string> readWord() {
+// Reads the characters up to the next whitespace or the end, as `std::cin >> word` does, but keeps
+// only the first `kept` of them: the rest is read and dropped, so that a word pasted by mistake
+// costs no memory of its length.
+std::optional<std::string> readWord(std::size_t kept) {
   if (!skipToAnswer()) return std::nullopt;
-  try {
-    std::string word;
-    for (Traits::int_type c = peekInput(); !isSpace(c) && !Traits::eq_int_type(c, Traits::eof());
-         c = peekInput()) {
-      word.push_back(Traits::to_char_type(c));
-      dropInput();
-    }
-    return word;
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
+  std::string word;
+  for (Traits::int_type c = peekInput(); !isSpace(c) && !Traits::eq_int_type(c, Traits::eof());
+       c = peekInput()) {
+    if (word.size() < kept) word.push_back(Traits::to_char_type(c));
+    dropInput();
   }
-  std::cin.setstate(std::ios_base::failbit);
-  return std::nullopt;
+  return word;
 }
 
 // The loop that all prompts share: `writePrompt`, then `read`, until an answer comes that
@@ -209,8 +203,10 @@ std::optional<std::int32_t> promptNumber(std::string_view prompt, std::string_vi
 }
 
 std::optional<std::string> promptWord(std::string_view prompt, std::string_view error,
-                                      WordValidator isValid) {
-  return askUntilValid([prompt] { std::cout << prompt; }, readWord, error, isValid);
+                                      WordValidator isValid, std::size_t longestValid) {
+  // One byte past the longest valid answer is enough for a longer one to be rejected.
+  return askUntilValid([prompt] { std::cout << prompt; },
+                       [longestValid] { return readWord(longestValid + 1); }, error, isValid);
 }
 
 std::optional<std::int32_t> promptElement(std::int32_t index, std::string_view error,
@@ -303,8 +299,8 @@ bool runFileMenu(Series& series) {
       loadFlatFile("flat", series);
       break;
     case 3: {
-      const std::optional<std::string> name =
-          dialogue_internal::promptWord(testcasePrompt, testcaseMessage(), isKnownTestcase);
+      const std::optional<std::string> name = dialogue_internal::promptWord(
+          testcasePrompt, testcaseMessage(), isKnownTestcase, longestTestcase);
       if (!name) return false;
       loadFlatFile(*name, series);
       break;

@@ -10,6 +10,7 @@
 // place of the answer and gives none (std::nullopt), and every caller up to the main menu winds
 // the dialogue down.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,9 +45,11 @@ void discardLine();
 std::optional<std::int32_t> promptNumber(std::string_view prompt, std::string_view error,
                                          NumberValidator isValid);
 
-// Like promptNumber, for one whitespace-delimited word.
+// Like promptNumber, for one whitespace-delimited word, which `isValid` accepts only where it is
+// at most `longestValid` bytes long. Of a longer word only so much is kept as shows that it is
+// longer: a word of any length is read in the memory of a short one.
 std::optional<std::string> promptWord(std::string_view prompt, std::string_view error,
-                                      WordValidator isValid);
+                                      WordValidator isValid, std::size_t longestValid);
 
 // Like promptNumber, asking for "The <index + 1><suffix> element: "; drops the rest of the line
 // after the accepted answer as well.

@@ -2,15 +2,23 @@
 // swapped for strings.
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <ios>
 #include <iostream>
 #include <iterator>
 #include <limits>
 #include <optional>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "base/stream_failures.h"
 #include "dialogue/dialogue_internal.h"
 #include "files/catalogue.h"
 #include "gtest/gtest.h"
@@ -171,9 +179,41 @@ TEST_F(PromptWord, ReadsOneWordAndLeavesTheRestOfTheLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     expectAnswer(
-        c.typed, [] { return promptWord("> ", "bad", isKnownTestcase); }, c.expectedOutput,
-        c.expected, c.left);
+        c.typed, [] { return promptWord("> ", "bad", isKnownTestcase, longestTestcase); },
+        c.expectedOutput, c.expected, c.left);
   }
+}
+
+// Of a long answer the prompt keeps only its start, yet every name is taken and every word that
+// is a name with more after it is not, however little or much more.
+TEST_F(PromptWord, TakesEveryNameAndNoLongerWordThatBeginsWithOne) {
+  const auto prompt = [] { return promptWord("> ", "bad", isKnownTestcase, longestTestcase); };
+  for (const std::string_view name : testcases) {
+    SCOPED_TRACE(name);
+    const std::string word(name);
+    expectAnswer(word + "\n", prompt, "> ", std::optional<std::string>(word), "\n");
+    for (const std::string& more : {std::string("x"), std::string(1000, '-')}) {
+      const std::string typed = word + more + " a2\n";
+      expectAnswer(typed + word + "\n", prompt, "> bad\n> ", std::optional<std::string>(word),
+                   "\n");
+    }
+  }
+}
+
+// However long a word, the validator gets one byte more than the longest valid answer: enough to
+// reject it, without the memory of its length.
+TEST_F(PromptWord, KeepsOfALongerWordOneByteMoreThanTheLongestValidAnswer) {
+  static std::size_t longestGiven = 0;
+  const WordValidator measures = [](const std::string& word) {
+    longestGiven = std::max(longestGiven, word.size());
+    return word == "a2";
+  };
+  // NOLINTNEXTLINE(bugprone-string-constructor): a word far longer than any answer.
+  type(std::string(100'000, 'x') + " a2\na2\n");
+  std::optional<std::string> answer;
+  EXPECT_EQ(printedBy([&] { answer = promptWord("> ", "bad", measures, 5); }), "> bad\n> ");
+  EXPECT_EQ(answer, "a2");
+  EXPECT_EQ(longestGiven, 6U);
 }
 
 using PromptElement = Console;
@@ -243,6 +283,59 @@ TEST_F(DiscardLine, ForgetsTheFailureAndDropsThroughTheLineBreak) {
     EXPECT_FALSE(std::cin.fail());
     EXPECT_EQ(std::cin.eof(), c.endReached);
     EXPECT_EQ(unread(), c.left);
+  }
+}
+
+// A standard input whose every read fails as a stream buffer over a descriptor fails: with the
+// read's errno as the failure's own code, where it has one, and errno left at `errnoAfter`, as a
+// call made after the read may leave it.
+class FailingInput : public std::streambuf {
+ public:
+  FailingInput(std::error_code code, int errnoAfter) : code_(code), errnoAfter_(errnoAfter) {}
+
+ protected:
+  int_type underflow() override {
+    errno = errnoAfter_;
+    throw std::ios_base::failure("read error", code_);
+  }
+
+ private:
+  std::error_code code_;
+  int errnoAfter_;
+};
+
+// Has a prompt read standard input from `input`, which fails, and ends the process with the
+// reason kept for the end of the run; 255 where the prompt took an answer.
+[[noreturn]] void exitWithTheReasonKept(FailingInput& input) {
+  std::cin.rdbuf(&input);
+  const bool answered =
+      printedBy([] { return promptNumber("> ", "bad", acceptAnyNumber); }) != "> \n";
+  std::_Exit(answered ? 255 : readError());
+}
+
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): GoogleTest's death test macro.
+void expectKept(FailingInput& input, int kept) {
+  EXPECT_EXIT(exitWithTheReasonKept(input), ::testing::ExitedWithCode(kept), "");
+}
+
+// A failed read ends the input and keeps its reason for the end of the run: the failure's own code
+// where it is one of errno's, errno where it is not, and EIO where neither says why. The reason
+// lasts as long as the process, so each case runs in a process of its own that ends with it.
+TEST(PromptDeathTest, KeepsTheReasonOfAFailedRead) {
+  const struct {
+    const char* name;
+    std::error_code code;
+    int errnoAfter;
+    int kept;
+  } cases[] = {
+      {"a code of errno's", {EISDIR, std::generic_category()}, EAGAIN, EISDIR},
+      {"a stream's own code", std::io_errc::stream, EBADF, EBADF},
+      {"no reason at all", std::io_errc::stream, 0, EIO},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailingInput input(c.code, c.errnoAfter);
+    expectKept(input, c.kept);
   }
 }
 

@@ -4,7 +4,9 @@
 // The built-in test cases that the file menu offers by name, and the prompt and message that
 // ask for one.
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -40,6 +42,11 @@ inline constexpr auto testcases = std::to_array<std::string_view>({
     "stress-test-1m-false",
     "stress-test-1m-true",
 });
+
+// The length of the longest name: an answer longer than this names no test case, whatever its
+// bytes, so the prompt need not keep all of it to reject it.
+inline constexpr std::size_t longestTestcase =
+    std::ranges::max(testcases, {}, [](std::string_view name) { return name.size(); }).size();
 
 inline constexpr std::string_view testcasePrompt = "Select testcase: ";
 

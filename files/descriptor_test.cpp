@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <ios>
 #include <string>
 
 #include "files/descriptor_internal.h"
@@ -39,6 +40,11 @@ std::int64_t interruptedFirst(int descriptor, char* to, std::size_t size, std::u
 // Gives one byte a call, however many are asked for.
 std::int64_t oneByteAtATime(int descriptor, char* to, std::size_t size, std::uint64_t offset) {
   return systemRead(descriptor, to, std::min<std::size_t>(size, 1), offset);
+}
+
+// Gives at most 1000 bytes a call, as a pipe does whose writer writes in pieces.
+std::int64_t inPieces(int descriptor, char* to, std::size_t size, std::uint64_t offset) {
+  return systemRead(descriptor, to, std::min<std::size_t>(size, 1000), offset);
 }
 
 // Reads as the system does the first time it is called, then fails as a device that broke would.
@@ -100,6 +106,40 @@ TEST_F(DescriptorReads, RetryInterruptedAndShortReadsAndReportAFailedOne) {
       Series series = {5};
       EXPECT_EQ(printedWith(c.read, reader.read, reader.threads, series), c.printed);
       EXPECT_EQ(series, c.series);
+    }
+  }
+}
+
+// The stream buffer hands over every byte once and in order, however few a read gives: a byte taken
+// through its own block first, as the formatted reader's count is, and then by sgetn, which gives
+// as many as asked until the file ends.
+TEST_F(DescriptorReads, BufferHandsOverEveryByteOnceAndAsManyAsAskedUntilTheEnd) {
+  std::string content;
+  for (int i = 0; i < 20'000; ++i) content += std::to_string(i) + ' ';
+  writeFile("input/f.txt", content);
+  const struct {
+    const char* name;
+    files_internal::ReadCall read;
+  } cases[] = {
+      {"whole reads", systemRead},
+      {"reads in pieces", inPieces},
+      {"one byte at a time", oneByteAtATime},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t asked : {std::size_t{5000}, std::size_t{1} << 17}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(asked) + " bytes asked");
+      const files_internal::ReadCall system = files_internal::replaceReadCall(c.read);
+      const OpenFile file = openForReading("input/f.txt");
+      DescriptorBuffer buffer(file);
+      std::string handedOver(1, std::char_traits<char>::to_char_type(buffer.sbumpc()));
+      std::string block(asked, '\0');
+      std::streamsize given = 0;
+      do {
+        given = buffer.sgetn(block.data(), static_cast<std::streamsize>(asked));
+        handedOver.append(block, 0, static_cast<std::size_t>(given));
+      } while (given == static_cast<std::streamsize>(asked));
+      files_internal::replaceReadCall(system);
+      EXPECT_TRUE(handedOver == content) << handedOver.size() << " bytes of " << content.size();
     }
   }
 }

@@ -3,9 +3,12 @@
 
 #include "files/files.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "files/files_internal.h"
 #include "gtest/gtest.h"
@@ -33,9 +36,15 @@ class SeriesFiles : public InScratchWorkingDirectory {
                               const std::string& name, Series& series) {
     const Series before = series;
     std::string printed = printedBy([&] { reader(name, series); });
+    std::error_code missing;
+    const std::uintmax_t size =
+        std::filesystem::file_size(files_internal::seriesFilePath(name), missing);
     for (const std::size_t threads : testedThreadCounts) {
       Series threaded = before;
-      EXPECT_EQ(printedBy([&] { readerOnThreads(name, threaded, onThreads(threads)); }), printed)
+      // As many chunks as threads, as even as the file's size lets them be.
+      const std::uint64_t even = std::max<std::uint64_t>(missing ? 1 : size / threads, 1);
+      const ParallelRead how = inChunksOf(threads, even, even);
+      EXPECT_EQ(printedBy([&] { readerOnThreads(name, threaded, how); }), printed)
           << threads << " threads";
       EXPECT_EQ(threaded, series) << threads << " threads";
     }
@@ -79,6 +88,8 @@ TEST_F(SeriesFiles, FormattedFileFollowsItsCount) {
       {"+2 7 8", {7, 8}},
       // The count stops in front of the e, which is then the one element's token.
       {"1e3", {0}},
+      // One element without a token: no pair, so the verdict has no repeat to see.
+      {"1 \n\t\r\n ", {0}},
       {"  \r\n 2\r\n-1\r\n99999999999\r\n", {-1, 2147483647}},
       // A byte 0x1A, where Windows ends a file that it reads as text.
       {"4\r\n1\x1A"
@@ -105,6 +116,22 @@ TEST_F(SeriesFiles, FormattedFileWithoutAValidCountGetsNoVerdict) {
     EXPECT_EQ(series, (Series{7, 8}));
   }
 }
+
+#if defined(__linux__)
+// A file whose first read fails, as that of the process's own memory at offset 0 does: the
+// formatted reader's count must not take the failure for a file without a count.
+TEST_F(SeriesFiles, FileWhoseReadFailsGetsTheReadMessageFromBothReaders) {
+  std::filesystem::create_symlink("/proc/self/mem", "input/mem.txt");
+  Series series = {7, 8};
+  const std::string unreadable =
+      texts::loaded("input/mem.txt") + "The file could not be read to its end!\n\n";
+  EXPECT_EQ(printedBy([&] { loadFormattedFile("mem", series); }), unreadable);
+  EXPECT_EQ(series, Series{});
+  series = {7, 8};
+  EXPECT_EQ(printedBy([&] { loadFlatFile("mem", series); }), unreadable);
+  EXPECT_EQ(series, Series{});
+}
+#endif
 
 TEST_F(SeriesFiles, ReadingReplacesTheWholeSeries) {
   Series series;

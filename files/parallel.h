@@ -21,11 +21,15 @@ using ReadAt = std::function<std::size_t(std::uint64_t offset, char* to, std::si
 
 // How a parallel read goes; the readers set only the threads.
 struct ParallelRead {
-  // The chunks, each read on a thread of its own, or all on this one where `startThreads` is
-  // false, as where no thread can be started.
+  // The threads that take the chunks in turn, in file order, or this one alone where
+  // `startThreads` is false, as where no thread can be started.
   std::size_t threads = 1;
   bool startThreads = true;
   std::size_t blockSize = defaultBlockSize;
+  // The bytes of the first chunk and of each other one, chosen by the bytes and the threads where
+  // 0; the tests choose them to put the borders where they want.
+  std::uint64_t firstChunkBytes = 0;
+  std::uint64_t chunkBytes = 0;
   // The scanner whose fill and count the threads read with: the fastest where none is named.
   const TokenScanner* scanner = nullptr;
   // Runs between the pass that counts the tokens and the pass that converts them, where a test
@@ -34,13 +38,16 @@ struct ParallelRead {
 };
 
 // Reads the tokens of the bytes from `begin` to `end`, up to `limit` of them, into `series`, which
-// must be empty with room for all that it will hold (so that no thread is started before the
-// series has its memory), in two passes over the same chunks on up to `how.threads` threads:
-// one counts the tokens of each chunk, the other converts each chunk into its own range and
-// judges it, and the seams between the ranges are judged after. Returns whether the series read
-// is strictly increasing, or nothing when the two passes did not read the same bytes, or the input
-// ended before `end`; the series is then to be thrown away. Throws what `read` and the series
-// throw.
+// must be empty, in two passes over the same chunks on up to `how.threads` threads: one counts
+// the tokens of each chunk, taking the chunks in file order and no more of them once those before
+// hold `limit` tokens, the other converts each of those chunks into its own range and judges it,
+// and the seams between the ranges are judged after. The series is sized between the passes, and
+// no thread is started before it has its memory: without room reserved for all that it will
+// hold, the first pass counts on this thread, and the series takes exactly what the count needs.
+// Where a border's search for whitespace passes the next chunk's start, the bytes are read in one
+// pass on this thread instead. Returns whether the series read is strictly increasing, or nothing
+// when the passes did not read the same bytes, or the input ended before `end`; the series is then
+// to be thrown away. Throws what `read` and the series throw.
 std::optional<bool> readTokenValuesInParallel(
     const ReadAt& read, std::uint64_t begin, std::uint64_t end, Series& series,
     const ParallelRead& how, std::size_t limit = std::numeric_limits<std::size_t>::max());

@@ -5,6 +5,7 @@
 #include "files/parallel.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/descriptor_internal.h"
 #include "files/files.h"
 #include "files/files_internal.h"
 #include "gtest/gtest.h"
@@ -32,26 +34,37 @@ const std::string everyKindOfToken =
     "7 -12\t+3\n\n12345678901234567890\r\n1x  -\v\fabc \xEF\xBB\xBF"
     "5 -0000000000000000042   2147483648\t-2147483649 \n99";
 
+// The longest run of bytes without whitespace in everyKindOfToken: a chunk longer than it always
+// holds a border of its own.
+constexpr std::uint64_t longestToken = 20;
+
 TEST(ReadTokenValuesInParallel, CutsChunksOnAndAroundEveryKindOfToken) {
   const std::string& text = everyKindOfToken;
   const Series expected = referenceValuesOf(text);
-  // As many chunks as bytes put a border at every byte; fewer, at every second and third one.
-  for (const std::size_t threads :
-       {text.size(), text.size() - 1, text.size() / 2, text.size() / 3, text.size() + 5}) {
-    SCOPED_TRACE(std::to_string(threads) + " threads");
-    EXPECT_EQ(valuesReadInParallel(text, threads, 7), expected);
-    // The same chunks read on this thread alone, as where no thread can be started, at each
-    // block size and with the limit in every chunk, on the threads that stop there and after.
-    for (const std::size_t blockSize : {1U, 2U, 7U, 64U}) {
-      SCOPED_TRACE("block size " + std::to_string(blockSize));
-      for (std::size_t limit = 0; limit <= expected.size() + 1; ++limit) {
-        const std::size_t kept = std::min(limit, expected.size());
-        EXPECT_EQ(valuesReadInParallel(text, threads, blockSize, limit, nullptr, false),
-                  Series(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(kept)))
-            << "limit " << limit;
+  const TokenScanner& fastest = availableScanners().front();
+  const std::size_t onePassReadsBefore = streamsReadBy(fastest.name);
+  // A first chunk of every length up to the others' puts a border at every byte.
+  for (const std::uint64_t bytes : {longestToken + 1, longestToken + 6, 2 * longestToken + 3}) {
+    for (std::uint64_t first = 1; first <= bytes; ++first) {
+      SCOPED_TRACE("chunks of " + std::to_string(bytes) + ", the first " + std::to_string(first));
+      EXPECT_EQ(valuesReadInParallel(text, inChunksOf(4, bytes, first)), expected);
+      // The same chunks read on this thread alone, as where no thread can be started, at each
+      // block size and with the limit in every chunk.
+      for (const std::size_t blockSize : {1U, 2U, 7U, 64U}) {
+        ParallelRead how = inChunksOf(4, bytes, first);
+        how.blockSize = blockSize;
+        how.startThreads = false;
+        for (std::size_t limit = 0; limit <= expected.size() + 1; ++limit) {
+          const std::size_t kept = std::min(limit, expected.size());
+          EXPECT_EQ(valuesReadInParallel(text, how, limit),
+                    Series(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(kept)))
+              << "block size " << blockSize << ", limit " << limit;
+        }
       }
     }
   }
+  // Every border was found near its chunk's start: nothing was read in one pass instead.
+  EXPECT_EQ(streamsReadBy(fastest.name), onePassReadsBefore);
 }
 
 TEST(ReadTokenValuesInParallel, ReadsChunksWithNoTokenOrInsideOneToken) {
@@ -73,51 +86,181 @@ TEST(ReadTokenValuesInParallel, ReadsChunksWithNoTokenOrInsideOneToken) {
   }
 }
 
-// The bytes that the threads read, which a test changes between the passes.
-ParallelRead changedBetweenPasses(std::string& bytes, std::string changed) {
-  ParallelRead how;
-  how.threads = 4;
-  how.blockSize = 16;
-  how.betweenPasses = [&bytes, changed = std::move(changed)] { bytes = changed; };
-  return how;
+// A border whose whitespace lies past the next chunk's start would be searched for as long as
+// the chunks are read: the bytes are read in one pass on this thread instead, as from a file
+// without whitespace, where the first border's search gives up.
+TEST(ReadTokenValuesInParallel, ReadsBytesWhoseBorderIsPastTheNextChunkInOnePass) {
+  const TokenScanner& fastest = availableScanners().front();
+  const struct {
+    const char* name;
+    std::string text;
+    std::size_t onePassReads;
+  } cases[] = {
+      {"no whitespace at all", std::string(10'000, '7'), 1},
+      {"a token as long as two chunks", "1 2 " + std::string(250, '3') + " 4", 1},
+      // Whitespace within each chunk, however far from its start: read in chunks.
+      {"a token a chunk long", "1 2 " + std::string(99, '3') + " 4 5 6 7 8 9 10 11 12 13", 0},
+      {"a last token from inside the last chunk to the end", "1 2 3 4 5 " + std::string(150, '6'),
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = streamsReadBy(fastest.name);
+    EXPECT_EQ(valuesReadInParallel(c.text, inChunksOf(3, 100, 100)), referenceValuesOf(c.text));
+    EXPECT_EQ(streamsReadBy(fastest.name) - before, c.onePassReads);
+  }
+}
+
+// The bytes of `text` as the threads read them, with the furthest offset that any read reached.
+ReadAt readAtRecording(const std::string& text, std::uint64_t& furthest) {
+  return [&text, &furthest](std::uint64_t offset, char* to, std::size_t size) {
+    const std::size_t given = readAtOf(text)(offset, to, size);
+    furthest = std::max(furthest, offset + given);
+    return given;
+  };
+}
+
+// The first pass stops taking chunks once those before hold the limit: the count's last token at
+// the end of a chunk, in the chunk after it, or past the end of the input, which is read whole.
+TEST(ReadTokenValuesInParallel, CountsNoChunkPastTheOneThatHoldsTheLimit) {
+  // Ten-byte tokens: one chunk of ten bytes each, the first of twenty.
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += std::to_string(100'000'000 + i) + ' ';
+  const Series all = referenceValuesOf(text);
+  const struct {
+    const char* name;
+    std::size_t limit;
+    // The end of the chunk after the one that holds the last token, where the search for its
+    // border stops.
+    std::uint64_t readsUpTo;
+  } cases[] = {
+      {"in the first chunk", 1, 30},
+      {"at the end of the first chunk", 2, 30},
+      {"at the start of the chunk after it", 3, 40},
+      {"at the end of a later chunk", 50, 510},
+      {"past the end of the input", 101, text.size()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uint64_t furthest = 0;
+    ParallelRead how = inChunksOf(4, 10, 20);
+    how.startThreads = false;
+    Series series;
+    series.reserve(c.limit);
+    const std::optional<bool> increasing = readTokenValuesInParallel(
+        readAtRecording(text, furthest), 0, text.size(), series, how, c.limit);
+    EXPECT_EQ(increasing, std::optional<bool>(true));
+    EXPECT_EQ(series, Series(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(
+                                                            std::min(c.limit, all.size()))));
+    EXPECT_LE(furthest, c.readsUpTo);
+    // On the threads, a few chunks more may be counted while the limit is found, never converted.
+    how.startThreads = true;
+    EXPECT_EQ(valuesReadInParallel(text, how, c.limit), series);
+  }
+}
+
+// The bytes of `bytes` at the time of each read, as a file's are.
+ReadAt readAtLive(const std::string& bytes) {
+  return [&bytes](std::uint64_t offset, char* to, std::size_t size) {
+    return readAtOf(bytes)(offset, to, size);
+  };
 }
 
 TEST(ReadTokenValuesInParallel, SeesBytesThatChangedBetweenThePasses) {
-  // Borders at 10, 20 and 30 move to the blank after them.
-  const std::string original = "100000000 200000000 300000000 400000000 ";
+  // Ten-byte chunks: their borders at 10, 20 and 30 move to the blank before the next token.
+  const std::string original = "100000000 200000000 300000000 40000000  ";
   const struct {
     const char* name;
     std::string changed;
+    std::size_t limit;
+    std::uint64_t chunkBytes;
   } cases[] = {
-      {"truncated", "100000000 200000000"},
-      {"a token more", "100000000 200000000 3000 0000 400000000 "},
-      {"a token less", "100000000 200000000 3000000000400000000 "},
+      // Only the last blank gone: the same tokens and borders, but the input ends inside the
+      // last chunk.
+      {"truncated", "100000000 200000000 300000000 40000000 ", SIZE_MAX, 10},
+      {"a token more", "100000000 200000000 3000 0000 400000000 ", SIZE_MAX, 10},
+      {"a token less", "100000000 200000000 3000000000400000000 ", SIZE_MAX, 10},
       // The same count in every chunk, but the border's blank is now inside a token.
-      {"a border joined", "100000000 200000000x300000000 400000000 "},
+      {"a border joined", "100000000 200000000x300000000 400000000 ", SIZE_MAX, 10},
+      // The first chunk, of twenty bytes, holds three tokens and is cut by the limit after two:
+      // it has lost one of those that it keeps.
+      {"a kept token less", "1000000000200000000x300000000 400000000 ", 2, 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string bytes = original;
     Series series;
     series.reserve(bytes.size());
-    EXPECT_FALSE(readTokenValuesInParallel(readAtOf(bytes), 0, bytes.size(), series,
-                                           changedBetweenPasses(bytes, c.changed))
+    ParallelRead how = inChunksOf(4, c.chunkBytes, c.chunkBytes);
+    how.blockSize = 16;
+    how.betweenPasses = [&bytes, &c] { bytes = c.changed; };
+    EXPECT_FALSE(readTokenValuesInParallel(readAtLive(bytes), 0, bytes.size(), series, how, c.limit)
                      .has_value());
   }
 }
 
-TEST(ReadTokenValuesInParallel, PassesOnAFailedRead) {
-  const std::string bytes(4096, '1');
-  Series series;
-  series.reserve(bytes.size());
-  const ReadAt failsLate = [&](std::uint64_t offset, char* to, std::size_t size) {
-    if (offset > 3000) throw std::ios_base::failure("read error");
+// An input that ends before the end that it was said to have, while the chunks are counted: it
+// must be seen, though it has all of its bytes again by the second pass, and the search for a
+// border must end at it.
+TEST(ReadTokenValuesInParallel, SeesAnInputShorterThanItsEndSaidWhileItIsCounted) {
+  // Ten-byte chunks, the last of which begins at the blank after the 5.
+  const std::string whole = "100000000 200000000 300000000 400000000 5 ";
+  const struct {
+    const char* name;
+    std::uint64_t end;
+  } cases[] = {
+      {"by a blank, inside the last chunk", whole.size() + 1},
+      {"by blanks, and a border's search", whole.size() + 13},
+      {"by whole chunks", whole.size() + 35},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool startThreads : {false, true}) {
+      std::string bytes = whole;
+      ParallelRead how = inChunksOf(3, 10, 10);
+      how.startThreads = startThreads;
+      how.betweenPasses = [&] { bytes.resize(c.end, ' '); };
+      Series series;
+      series.reserve(c.end);
+      EXPECT_FALSE(readTokenValuesInParallel(readAtLive(bytes), 0, c.end, series, how).has_value());
+    }
+  }
+}
+
+// A border found where the first pass read it by the chunk before, and elsewhere by the chunk
+// after, as a writer in between would have it: the two must be seen to disagree.
+TEST(ReadTokenValuesInParallel, SeesABorderThatTwoChunksFoundApart) {
+  std::string bytes = "100000000 200000000 300000000 400000000 ";
+  int readsAtTheBorder = 0;
+  const ReadAt read = [&](std::uint64_t offset, char* to, std::size_t size) {
+    // The second chunk's search for its first border reads from its even start after the first
+    // chunk's search for its end did: the blank that both look for has moved back by then.
+    if (offset == 10 && ++readsAtTheBorder == 2) bytes = "100000000 20000000 3000000000 400000000 ";
     return readAtOf(bytes)(offset, to, size);
   };
-  ParallelRead how;
-  how.threads = 3;
-  EXPECT_THROW(readTokenValuesInParallel(failsLate, 0, bytes.size(), series, how),
-               std::ios_base::failure);
+  ParallelRead how = inChunksOf(1, 10, 10);
+  how.startThreads = false;
+  Series series;
+  series.reserve(bytes.size());
+  EXPECT_FALSE(readTokenValuesInParallel(read, 0, bytes.size(), series, how).has_value());
+  EXPECT_EQ(readsAtTheBorder, 2);
+}
+
+TEST(ReadTokenValuesInParallel, PassesOnAFailedRead) {
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += "1 ";
+  const ReadAt failsLate = [&](std::uint64_t offset, char* to, std::size_t size) {
+    if (offset > 1500) throw std::ios_base::failure("read error");
+    return readAtOf(bytes)(offset, to, size);
+  };
+  for (const bool startThreads : {false, true}) {
+    Series series;
+    series.reserve(bytes.size());
+    ParallelRead how = inChunksOf(3, 100, 100);
+    how.startThreads = startThreads;
+    EXPECT_THROW(readTokenValuesInParallel(failsLate, 0, bytes.size(), series, how),
+                 std::ios_base::failure);
+  }
 }
 
 using ThreadedReaders = InScratchWorkingDirectory;
@@ -141,65 +284,106 @@ TEST_F(ThreadedReaders, JudgeTheSeamsBetweenChunks) {
       loadFlatFile("f", series);
     });
     ASSERT_NE(expected.find(c.increasing ? texts::yes : texts::no), std::string::npos);
-    for (std::size_t threads = 2; threads <= std::string_view(c.content).size(); ++threads) {
-      Series series;
-      EXPECT_EQ(printedBy([&] {
-                  files_internal::loadFlatFileOnThreads("f", series, onThreads(threads));
-                }),
-                expected)
-          << threads << " threads";
+    // Chunks longer than every token, with a first one of every length up to theirs.
+    for (const std::uint64_t bytes : {4U, 5U, 7U}) {
+      for (std::uint64_t first = 1; first <= bytes; ++first) {
+        Series series;
+        EXPECT_EQ(printedBy([&] {
+                    files_internal::loadFlatFileOnThreads("f", series, inChunksOf(3, bytes, first));
+                  }),
+                  expected)
+            << "chunks of " << bytes << ", the first " << first;
+      }
     }
   }
 }
 
-// What a reader prints of a file that changed between the passes, and the series it leaves: the
-// read failure and nothing, or where `changedVersion` is not empty, a verdict on that.
-void expectOneVersion(const std::string& printed, const Series& series,
-                      const Series& changedVersion) {
-  if (printed == texts::loaded("input/f.txt") + "The file could not be read to its end!\n\n") {
-    EXPECT_EQ(series, Series{});
-    return;
-  }
-  ASSERT_FALSE(changedVersion.empty()) << printed;
-  EXPECT_EQ(series, changedVersion);
-}
-
-// The file itself changed between the passes, as a writer would change it: the reader must see
-// it, or judge one version of the file whole.
-TEST_F(ThreadedReaders, GiveTheReadFailureForAFileChangedBetweenThePasses) {
+// The file itself changed between the passes, as a writer would change it: the reader reads it
+// once more from its start on one thread, and gives the verdict that one thread gives of the file
+// as it is then; a formatted file's count is read again too.
+TEST_F(ThreadedReaders, ReadAFileChangedBetweenThePassesOnceMoreOnOneThread) {
   const std::string original = "100000000 200000000 300000000 400000000\n";
   const struct {
     const char* name;
     void (*change)();
-    // The values of the version after the change, where a reader may judge that one instead.
-    Series changedVersion;
   } cases[] = {
-      {"truncated", [] { std::filesystem::resize_file("input/f.txt", 10); }, {}},
-      {"grown", [] { std::ofstream("input/f.txt", std::ios::app) << "500000000\n"; }, {}},
-      // The same size and the same tokens at the same places: only its time says that it
-      // changed, where the system keeps it finely enough (Windows keeps seconds); else all that
-      // the second pass reads is the new version.
+      {"truncated", [] { std::filesystem::resize_file("input/f.txt", 12); }},
+      {"grown", [] { std::ofstream("input/f.txt", std::ios::app) << "5\n"; }},
+      // Grown within one tick of its time, which only its size tells.
+      {"grown in the same tick",
+       [] {
+         const auto time = std::filesystem::last_write_time("input/f.txt");
+         std::ofstream("input/f.txt", std::ios::app) << "5\n";
+         std::filesystem::last_write_time("input/f.txt", time);
+       }},
+      // The same size and the same token places, its first byte now 2: only its time says that
+      // it changed, where the system keeps it finely enough (Windows keeps seconds, and would
+      // judge the new version whole on the threads). A formatted file's count is now 2.
       {"rewritten",
-       [] { writeFile("input/f.txt", "100000000 200000000 300000000 400000001\n"); },
-#if defined(_WIN32)
-       {100000000, 200000000, 300000000, 400000001}},
-#else
-       {}},
-#endif
+       [] {
+         std::fstream file("input/f.txt", std::ios::in | std::ios::out | std::ios::binary);
+         file.put('2');
+       }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ParallelRead how = onThreads(4);
-    how.betweenPasses = c.change;
-    writeFile("input/f.txt", original);
+  const struct {
+    const char* name;
+    void (*load)(const std::string&, Series&);
+    void (*loadOnThreads)(const std::string&, Series&, const ParallelRead&);
+    std::string content;
+  } readers[] = {
+      {"flat", loadFlatFile, files_internal::loadFlatFileOnThreads, original},
+      {"formatted", loadFormattedFile, files_internal::loadFormattedFileOnThreads, "4 " + original},
+  };
+  for (const auto& reader : readers) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(reader.name) + ", " + c.name);
+      writeFile("input/f.txt", reader.content);
+      int changes = 0;
+      ParallelRead how = inChunksOf(4, 10, 10);
+      how.betweenPasses = [&] {
+        ++changes;
+        c.change();
+      };
+      Series series = {5};
+      const std::string printed = printedBy([&] { reader.loadOnThreads("f", series, how); });
+      Series expected;
+      EXPECT_EQ(printed, printedBy([&] { reader.load("f", expected); }));
+      EXPECT_EQ(series, expected);
+      EXPECT_EQ(changes, 1);
+    }
+  }
+}
+
+// A read that fails when the file is read again keeps the message of a file that could not be
+// read: the descriptor's read call fails from the change between the passes on.
+std::int64_t failingRead(int /*descriptor*/, char* /*to*/, std::size_t /*size*/,
+                         std::uint64_t /*offset*/) {
+  errno = EIO;
+  return -1;
+}
+
+TEST_F(ThreadedReaders, GiveTheReadFailureWhereTheReadAgainFails) {
+  const struct {
+    const char* content;
+    void (*loadOnThreads)(const std::string&, Series&, const ParallelRead&);
+  } readers[] = {
+      {"1 2 3 4 5 6 7 8 9\n", files_internal::loadFlatFileOnThreads},
+      {"3 1 2 3 4 5 6 7 8\n", files_internal::loadFormattedFileOnThreads},
+  };
+  for (const auto& reader : readers) {
+    SCOPED_TRACE(reader.content);
+    writeFile("input/f.txt", reader.content);
+    ParallelRead how = inChunksOf(3, 4, 4);
+    files_internal::ReadCall before = nullptr;
+    how.betweenPasses = [&] {
+      std::ofstream("input/f.txt", std::ios::app) << "10\n";
+      before = files_internal::replaceReadCall(failingRead);
+    };
     Series series = {5};
-    std::string printed =
-        printedBy([&] { files_internal::loadFlatFileOnThreads("f", series, how); });
-    expectOneVersion(printed, series, c.changedVersion);
-    writeFile("input/f.txt", "4 " + original);
-    series = {5};
-    printed = printedBy([&] { files_internal::loadFormattedFileOnThreads("f", series, how); });
-    expectOneVersion(printed, series, c.changedVersion);
+    const std::string printed = printedBy([&] { reader.loadOnThreads("f", series, how); });
+    files_internal::replaceReadCall(before);
+    EXPECT_EQ(printed, texts::loaded("input/f.txt") + "The file could not be read to its end!\n\n");
+    EXPECT_EQ(series, Series{});
   }
 }
 

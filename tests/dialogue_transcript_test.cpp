@@ -34,6 +34,19 @@ TEST_P(Dialogue, PrintsExactlyTheTranscript) {
 
 const std::vector<WorkingFile> twelveInFlat = {{"input/flat.txt", "1 2 3 4 5 6 7 8 9 10 11 12"}};
 
+// A formatted file of the values 1 to `count`, one a line: past 30000 it is longer than the
+// reader's block, short enough to be read on one thread.
+std::string formattedRising(int count) {
+  std::string content = std::to_string(count) + "\n";
+  for (int i = 1; i <= count; ++i) content += std::to_string(i) + "\n";
+  return content;
+}
+
+// The dialogue that reads the formatted file once and quits, and what it prints before the verdict.
+const std::string readFormattedOnce = "1\n1\n2\n";
+const std::string formattedLoaded =
+    texts::mainMenu + texts::fileMenu + texts::loaded("input/formatted.txt");
+
 const Transcript transcripts[] = {
     // The screens and their error lines.
     {"ExitAtOnce", {}, "3\n", texts::mainMenu + texts::farewell},
@@ -60,6 +73,21 @@ const Transcript transcripts[] = {
      "1\n2\n2\n",
      texts::mainMenu + texts::fileMenu + texts::loaded("input/flat.txt") + texts::no +
          "[1, 2, 2] )\n\n" + texts::againMenu + texts::farewell},
+    // A count of 1 without a token is the one element 0: no pair, so no repeat. Past 4 MiB the
+    // file is read on threads where there are processors for them.
+    {"FormattedCountOfOneWithOnlyWhitespaceAfterIt",
+     {{"input/formatted.txt", "1 \n\t\r\n "}},
+     readFormattedOnce,
+     formattedLoaded + texts::yes + "[0] )\n\n" + texts::againMenu + texts::farewell},
+    {"LargeFormattedCountOfOneWithOnlyWhitespaceAfterIt",
+     {{"input/formatted.txt", "1\n" + repeated(" \n", 3 << 20)}},
+     readFormattedOnce,
+     formattedLoaded + texts::yes + "[0] )\n\n" + texts::againMenu + texts::farewell},
+    {"FormattedFileLongerThanAReadBlock",
+     {{"input/formatted.txt", formattedRising(40'000)}},
+     readFormattedOnce,
+     formattedLoaded + texts::yes + "[1, 2, 3, 4, 5, 6, 7, ... 39998, 39999, 40000] )\n\n" +
+         texts::againMenu + texts::farewell},
     {"MissingFilesLeadToTheAgainMenu",
      {},
      "1\n1\n1\n1\n2\n2\n",
@@ -225,6 +253,62 @@ TEST(DialogueReturns, NeverDeepenTheStack) {
   EXPECT_TRUE(outcome.output == expected)
       << "output of " << outcome.output.size() << " bytes, expected " << expected.size();
   EXPECT_EQ(outcome.status, 0);
+}
+
+// Every file that the dialogue reads is closed again: under a limit of 16 open files, each reader
+// reads its file more times over.
+TEST(DialogueOfManyReadings, RunsOutOfNoDescriptors) {
+  const int readings = 20;
+  const std::string again = texts::againMenu;
+  const Outcome outcome = runProgram(
+      {{"input/flat.txt", "1 2"}, {"input/formatted.txt", "2 3 4"}, {"input/a2.txt", "1 5 9"}}, {},
+      repeated("1\n2\n1\n1\n1\n1\n1\n3\na2\n1\n", readings) + "3\n", "ulimit -n 16;");
+  const std::string expected =
+      repeated(texts::mainMenu + texts::fileMenu + texts::loaded("input/flat.txt") + texts::yes +
+                   "[1, 2] )\n\n" + again + texts::mainMenu + texts::fileMenu +
+                   texts::loaded("input/formatted.txt") + texts::yes + "[3, 4] )\n\n" + again +
+                   texts::mainMenu + texts::fileMenu + texts::testcase +
+                   texts::loaded("input/a2.txt") + texts::yes + "[1, 5, 9] )\n\n" + again,
+               readings) +
+      texts::mainMenu + texts::farewell;
+  // A plain comparison, so that a failure does not print the whole transcript twice.
+  EXPECT_TRUE(outcome.output == expected) << outcome.output.substr(0, 2000) << outcome.errors;
+  EXPECT_EQ(outcome.status, 0);
+}
+
+// A series file that is a pipe gets its bytes as its writer writes them, in pieces with pauses
+// between: the file ends where the writer closes it, not at the first read that gave fewer bytes
+// than asked.
+TEST(DialogueOnAPipeFile, ReadsEveryPieceOfIt) {
+  const struct {
+    const char* reader;
+    const char* name;
+    const char* answers;
+    // The pieces, as printf formats.
+    std::vector<std::string> pieces;
+    std::string verdict;
+  } cases[] = {
+      {"flat", "flat", "1\n2\n2\n", {"1 2 ", "0\\n"}, texts::no + "[1, 2, 0] )\n\n"},
+      {"formatted",
+       "formatted",
+       "1\n1\n2\n",
+       {"3\\n", "1 2 ", "3\\n"},
+       texts::yes + "[1, 2, 3] )\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reader);
+    const std::string path = "input/" + std::string(c.name) + ".txt";
+    std::string writer;
+    for (const std::string& piece : c.pieces) {
+      writer += (writer.empty() ? "" : " sleep 0.5;") + std::string(" printf '") + piece + "';";
+    }
+    // The writer waits in its open until the program opens the pipe to read it.
+    const Outcome outcome = runProgram({{"input/", ""}}, {}, c.answers,
+                                       "mkfifo " + path + "; {" + writer + " } >" + path + " & ");
+    EXPECT_EQ(outcome.output, texts::mainMenu + texts::fileMenu + texts::loaded(path) + c.verdict +
+                                  texts::againMenu + texts::farewell);
+    EXPECT_EQ(outcome.status, 0);
+  }
 }
 
 TEST(DialogueOnAPipe, ShowsEachPromptWhileItWaits) {

@@ -95,6 +95,7 @@ TEST_F(ArgumentModeMemory, NoLimitAboveTheLeastThatFitsLosesTheVerdict) {
 // processor. Each thread takes a stack and may take an arena of the allocator's, which a limit on
 // memory can refuse: once a limit gives the verdict, every larger one must too, on as many
 // threads as it lets start, over the whole span where more threads start as the limit grows.
+// Below the least limit that gives it, the series does not fit.
 TEST_F(ArgumentModeMemory, ThreadsThatCannotStartNeverCostTheVerdict) {
   const std::filesystem::path& directory = scratchDirectory();
   std::filesystem::create_directories(directory / "input");
@@ -105,19 +106,22 @@ TEST_F(ArgumentModeMemory, ThreadsThatCannotStartNeverCostTheVerdict) {
                              "-8000, -4000] )\n\n";
   const std::string tooLarge =
       texts::loaded("input/m.txt") + "Not enough memory for this series!\n\n";
-  bool judgedBefore = false;
-  // A thread's stack is 8 MiB and an arena 64 MiB; the steps fall at every offset of both.
-  for (int limit = 8 * 1024; limit <= 480 * 1024; limit += 2 * 1024 + 64) {
-    const std::string output =
-        runProgramIn(directory, {"m"}, "", "ulimit -v " + std::to_string(limit) + ";").output;
-    judgedBefore = judgedBefore || output == judged;
-    if (judgedBefore) {
-      EXPECT_EQ(output, judged) << "under a limit of " << limit << " KiB";
-    } else {
-      EXPECT_TRUE(output == tooLarge || output.empty()) << "under a limit of " << limit << " KiB";
-    }
+  const auto outputUnder = [&](int kibibytes) {
+    return runProgramIn(directory, {"m"}, "", addressSpaceLimit(kibibytes)).output;
+  };
+  const int fits = leastLimitUnderWhich(
+      [&](int kibibytes) {
+        const std::string output = outputUnder(kibibytes);
+        EXPECT_TRUE(output == judged || output == tooLarge || output.empty())
+            << "under a limit of " << kibibytes << " KiB";
+        return output == judged;
+      },
+      480 * 1024, 256);
+  // A thread's stack is 8 MiB and an arena 64 MiB; each step falls 64 KiB further into a stack
+  // and 8 MiB further into an arena than the one before.
+  for (int limit = fits; limit <= 480 * 1024; limit += 8 * 1024 + 64) {
+    EXPECT_EQ(outputUnder(limit), judged) << "under a limit of " << limit << " KiB";
   }
-  EXPECT_TRUE(judgedBefore);
 }
 
 using DialogueMemory = MemoryLimitTest;
@@ -152,9 +156,11 @@ TEST_F(DialogueMemory, FormattedFileReadsNoTokenPastItsCount) {
   EXPECT_EQ(outcome.status, 0);
 }
 
-TEST_F(DialogueMemory, WordTooLongForMemoryIsABadAnswer) {
-  // NOLINTNEXTLINE(bugprone-string-constructor): a word too long for the memory limit.
-  const std::string word(20'000'000, 'a');
+// A word longer than the limit leaves room for is rejected like any other answer, and the
+// dialogue goes on.
+TEST_F(DialogueMemory, WordLongerThanMemoryHoldsIsABadAnswer) {
+  // NOLINTNEXTLINE(bugprone-string-constructor): a word of 64 MiB, more than the limit holds.
+  const std::string word(std::size_t{64} << 20, 'a');
   const Outcome outcome = runProgram({{"input/a2.txt", "1 5 9"}}, {},
                                      "1\n3\n" + word + " a2\na2\n2\n", "ulimit -v 24000;");
   EXPECT_EQ(outcome.output, texts::mainMenu + texts::fileMenu + texts::testcase +
@@ -284,6 +290,20 @@ TEST_F(DialogueMemory, SeriesThatDidNotFitLeavesAllTheRoomToTheNext) {
   }
 }
 
+// Where the room that the file's size asks for is refused, the values are counted first and the
+// series takes exactly their room: under a limit that leaves no more than that, a series that
+// grew by doubling would need its old and its new storage at once, half as much again.
+TEST_F(ArgumentModeMemory, SeriesWhoseReservationIsRefusedTakesExactlyTheRoomItsCountNeeds) {
+  const int elements = 1'000'000;
+  const Outcome outcome =
+      runProgram({{"input/m.txt", risingSeries(elements)}}, {"m"}, "", limitForSeriesOf(elements));
+  EXPECT_EQ(outcome.output, texts::loaded("input/m.txt") + texts::yes +
+                                "[-2000000000, -1999996000, -1999992000, -1999988000, "
+                                "-1999984000, -1999980000, -1999976000, ... 1999988000, "
+                                "1999992000, 1999996000] )\n\n");
+  EXPECT_EQ(outcome.status, 0);
+}
+
 using StartUpMemory = MemoryLimitTest;
 
 // How a run may end under a tight limit: as one of `endings` on standard output, or, without the
@@ -302,8 +322,10 @@ void expectAnEndingOrARefusal(const Outcome& outcome, const std::vector<std::str
 
 // At every limit under which the program starts at all, it ends as it should: judges, says that
 // the series does not fit, or says that it has not the memory to start; never an abort from an
-// allocation that nothing catches. The limits are tried a page apart, down from the least under
-// which the file is judged to where the system cannot load the program (status 127).
+// allocation that nothing catches. The limits are tried four pages apart, down from the least
+// under which the file is judged to where the system cannot load the program (status 127): where
+// an allocation that nothing catches is refused, the program aborts over a span of limits many
+// times as wide as that.
 TEST_F(StartUpMemory, NoLimitUnderWhichTheProgramStartsAbortsIt) {
   const std::filesystem::path& directory = scratchDirectory();
   std::filesystem::create_directories(directory / "input");
@@ -335,8 +357,9 @@ TEST_F(StartUpMemory, NoLimitUnderWhichTheProgramStartsAbortsIt) {
     const auto judgedUnder = [&](int kibibytes) {
       return runUnder(kibibytes).output == mode.endings.front();
     };
-    int limit = leastLimitUnderWhich(judgedUnder, 65536, 4);
-    for (Outcome outcome = runUnder(limit); outcome.status != 127; outcome = runUnder(limit -= 4)) {
+    int limit = leastLimitUnderWhich(judgedUnder, 65536, 16);
+    for (Outcome outcome = runUnder(limit); outcome.status != 127;
+         outcome = runUnder(limit -= 16)) {
       SCOPED_TRACE("under a limit of " + std::to_string(limit) + " KiB");
       expectAnEndingOrARefusal(outcome, mode.endings);
     }

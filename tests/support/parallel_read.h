@@ -29,6 +29,15 @@ inline ParallelRead onThreads(std::size_t threads) {
   return how;
 }
 
+// On `threads` threads, over chunks of `bytes` bytes each: a border at every `bytes`-th byte of the
+// input, the first after `firstBytes`.
+inline ParallelRead inChunksOf(std::size_t threads, std::uint64_t bytes, std::uint64_t firstBytes) {
+  ParallelRead how = onThreads(threads);
+  how.chunkBytes = bytes;
+  how.firstChunkBytes = firstBytes;
+  return how;
+}
+
 inline ReadAt readAtOf(std::string_view bytes) {
   return [bytes](std::uint64_t offset, char* to, std::size_t size) -> std::size_t {
     if (offset >= bytes.size()) return 0;
@@ -39,20 +48,13 @@ inline ReadAt readAtOf(std::string_view bytes) {
   };
 }
 
-// What the threaded reader reads from `bytes`. Throws std::logic_error, saying which, where the
-// reader says that its two passes differed, which the same bytes never should, or where its
-// verdict is not that of the values it read.
-inline Series valuesReadInParallel(std::string_view bytes, std::size_t threads,
-                                   std::size_t blockSize = defaultBlockSize,
-                                   std::size_t limit = std::numeric_limits<std::size_t>::max(),
-                                   const TokenScanner* scanner = nullptr,
-                                   bool startThreads = true) {
+// What the threaded reader reads from `bytes` as `how` says, into a series with room for it.
+// Throws std::logic_error, saying which, where the reader says that its two passes differed,
+// which the same bytes never should, or where its verdict is not that of the values it read.
+inline Series valuesReadInParallel(std::string_view bytes, const ParallelRead& how,
+                                   std::size_t limit = std::numeric_limits<std::size_t>::max()) {
   Series series;
   series.reserve(std::min(bytes.size() / 2 + 1, limit));
-  ParallelRead how = onThreads(threads);
-  how.blockSize = blockSize;
-  how.scanner = scanner;
-  how.startThreads = startThreads;
   const std::optional<bool> increasing =
       readTokenValuesInParallel(readAtOf(bytes), 0, bytes.size(), series, how, limit);
   if (!increasing) throw std::logic_error("its two passes over the same bytes differed");
@@ -61,6 +63,22 @@ inline Series valuesReadInParallel(std::string_view bytes, std::size_t threads,
                            " of values that say otherwise");
   }
   return series;
+}
+
+// The same over as many chunks as threads, each as long as the others, as the tables and the fuzz
+// target cut their texts.
+inline Series valuesReadInParallel(std::string_view bytes, std::size_t threads,
+                                   std::size_t blockSize = defaultBlockSize,
+                                   std::size_t limit = std::numeric_limits<std::size_t>::max(),
+                                   const TokenScanner* scanner = nullptr,
+                                   bool startThreads = true) {
+  const std::uint64_t even =
+      std::max<std::uint64_t>(bytes.size() / std::max<std::size_t>(threads, 1), 1);
+  ParallelRead how = inChunksOf(threads, even, even);
+  how.blockSize = blockSize;
+  how.scanner = scanner;
+  how.startThreads = startThreads;
+  return valuesReadInParallel(bytes, how, limit);
 }
 
 #endif  // MONOTONIC_TESTS_SUPPORT_PARALLEL_READ_H_
