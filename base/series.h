@@ -15,6 +15,12 @@
 
 namespace base_internal {
 
+// Refuses, with std::bad_alloc, a block of `size` bytes that is large and more than the memory
+// limit of the process's cgroup leaves it (memoryLeft). The kernel would map such a block all the
+// same, and kill the process once the pages touched went past the limit: refused here, it ends
+// as a block refused under a limit on the address space does, in the reader's message.
+void refuseBeyondMemoryLeft(std::size_t size);
+
 // A block of `size` bytes in a mapping of its own, on a huge page's boundary and with huge pages
 // asked for where the kernel has them free; null where the block is too small for that, the
 // system has no such mapping or the mapping is refused, and the standard allocator serves it.
@@ -26,13 +32,15 @@ bool freeLargeBlock(void* block, std::size_t size) noexcept;
 
 }  // namespace base_internal
 
-// std::allocator, except in three ways. An element made without a value is left as it is: a
+// std::allocator, except in four ways. An element made without a value is left as it is: a
 // reader that sizes the series before it fills it would otherwise have one thread zero every page
 // first, so that the threads which then write their own ranges would find those pages already
 // touched, on that thread's memory node, at the cost of a pass over the whole series. A large
 // block is mapped on its own, with huge pages where the kernel has them free: a fault, and a page
 // table entry, for 512 small pages, which take a tenth to a fifth off the time of reading a
-// large file (bench/README.md). And a large block's pages are given back on several threads.
+// large file (bench/README.md). A large block is refused where a cgroup's memory limit has no
+// room for it, as a limit on the address space refuses it. And a large block's pages are given
+// back on several threads.
 template <typename T>
 struct UninitialisedAllocator : std::allocator<T> {
   UninitialisedAllocator() = default;
@@ -50,6 +58,7 @@ struct UninitialisedAllocator : std::allocator<T> {
 
   T* allocate(std::size_t count) {
     if (count <= std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+      base_internal::refuseBeyondMemoryLeft(count * sizeof(T));
       if (void* block = base_internal::allocateLargeBlock(count * sizeof(T))) {
         return static_cast<T*>(block);
       }

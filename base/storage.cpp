@@ -8,7 +8,9 @@
 #include <charconv>
 #include <cstdint>
 #include <new>
+#include <optional>
 
+#include "base/limits.h"
 #include "base/series.h"
 #include "base/storage_internal.h"
 
@@ -48,6 +50,19 @@ std::size_t freeBlocksOfOrder(std::string_view buddyInfo, unsigned order) {
     }
   }
   return blocks;
+}
+
+// Only a large block reads the cgroup's files, once: a series takes a few such blocks in a run,
+// as it regrows, while the small ones are many and would not be what runs past a limit. The
+// block must leave room for what the reading takes beside it, which it has not taken yet: a block
+// to read through, a stack and an arena of the allocator's for each thread, some 5 MB on 15
+// threads, where the kernel would kill a run whose series took the rest.
+void refuseBeyondMemoryLeft(std::size_t size) {
+  constexpr std::size_t large = std::size_t{2} << 20;
+  constexpr std::uint64_t besideTheSeries = std::uint64_t{8} << 20;
+  if (size < large) return;
+  const std::optional<std::uint64_t> left = memoryLeft();
+  if (left && (*left < besideTheSeries || size > *left - besideTheSeries)) throw std::bad_alloc();
 }
 
 }  // namespace base_internal
