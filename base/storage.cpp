@@ -54,12 +54,13 @@ std::size_t freeBlocksOfOrder(std::string_view buddyInfo, unsigned order) {
 
 // Only a large block reads the cgroup's files, once: a series takes a few such blocks in a run,
 // as it regrows, while the small ones are many and would not be what runs past a limit. The
-// block must leave room for what the reading takes beside it, which it has not taken yet: a block
-// to read through, a stack and an arena of the allocator's for each thread, some 5 MB on 15
-// threads, where the kernel would kill a run whose series took the rest.
+// block must leave room for what the read takes beside it, later: half a MiB for each thread
+// that it may run on, for the block that it reads through and the pages of its stack and of its
+// allocator's arena that it touches, 5.4 MB measured on 15 threads; a series that took the rest
+// would have the run killed.
 void refuseBeyondMemoryLeft(std::size_t size) {
   constexpr std::size_t large = std::size_t{2} << 20;
-  constexpr std::uint64_t besideTheSeries = std::uint64_t{8} << 20;
+  constexpr std::uint64_t besideTheSeries = mostThreads * (std::uint64_t{1} << 19);
   if (size < large) return;
   const std::optional<std::uint64_t> left = memoryLeft();
   if (left && (*left < besideTheSeries || size > *left - besideTheSeries)) throw std::bad_alloc();

@@ -1,7 +1,8 @@
-// Memory that runs short: under a limit on the address space (ulimit -v), and where a 32-bit
-// size_t bounds what a vector holds. A series that cannot fit gets a message in place of its
-// verdict, a series that can fit is judged whatever the limit, and no limit under which the
-// program starts ends it with an abort.
+// Memory that runs short: under a limit on the address space (ulimit -v), under the memory limit
+// of a cgroup, as a container's runs, and where a 32-bit size_t bounds what a vector holds. A
+// series that cannot fit gets a message in place of its verdict, a series that can fit is judged
+// whatever the limit, and no limit under which the program starts ends it with an abort or a
+// kill.
 
 #include <algorithm>
 #include <cstddef>
@@ -14,6 +15,7 @@
 
 #include "gtest/gtest.h"
 #include "tests/program.h"
+#include "tests/support/cgroup.h"
 #include "tests/support/scratch.h"
 #include "tests/support/texts.h"
 
@@ -121,6 +123,57 @@ TEST_F(ArgumentModeMemory, ThreadsThatCannotStartNeverCostTheVerdict) {
   // and 8 MiB further into an arena than the one before.
   for (int limit = fits; limit <= 480 * 1024; limit += 8 * 1024 + 64) {
     EXPECT_EQ(outputUnder(limit), judged) << "under a limit of " << limit << " KiB";
+  }
+}
+
+using CgroupMemory = MemoryLimitTest;
+
+// A cgroup's memory limit lets the program map far more than it holds, and kills it once the pages
+// that it touches pass the limit: a series must be refused before it takes them, from the limit
+// less what the cgroup already holds, on one processor as on all. The page cache of the file
+// counts against the limit too, but the kernel reclaims it, so the files may be larger than it.
+TEST_F(CgroupMemory, SeriesThatCannotFitGetsTheMessageInsteadOfAKill) {
+  Cgroup memory("/sys/fs/cgroup/memory");
+  memory.set("memory.limit_in_bytes", "48M");
+  // Where there is swap, a series past the limit would be swapped out, slowly, instead.
+  memory.set("memory.swappiness", "0");
+  if (!memory.failure().empty()) GTEST_SKIP() << memory.failure();
+  const std::string tooLarge = "Not enough memory for this series!\n\n";
+  const struct {
+    const char* what;
+    WorkingFile file;
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      // 36 MB of values, 1.4 times as many under the limit.
+      {"a series that fits",
+       {"input/m.txt", repeated("1\n", 9'000'000)},
+       {"m"},
+       "",
+       texts::loaded("input/m.txt") + texts::no + "[1, 1, 1, 1, 1, 1, 1, ... 1, 1, 1] )\n\n"},
+      // 60 MB of values in a file of 30 MB.
+      {"a series that does not fit",
+       {"input/m.txt", repeated("1\n", 15'000'000)},
+       {"m"},
+       "",
+       texts::loaded("input/m.txt") + tooLarge},
+      // Eight gigabytes for the values that the count asks for, three of them in the file.
+      {"a formatted count that does not fit",
+       {"input/formatted.txt", "2000000000\n1 2 3\n"},
+       {},
+       "1\n1\n2\n",
+       texts::mainMenu + texts::fileMenu + texts::loaded("input/formatted.txt") + tooLarge +
+           texts::againMenu + texts::farewell},
+  };
+  const std::string intoCgroup = "echo $$ > " + (memory.path() / "cgroup.procs").string() + " &&";
+  for (const auto& c : cases) {
+    for (const char* processors : {"taskset -c 0", ""}) {
+      SCOPED_TRACE(std::string(c.what) + (*processors != '\0' ? " on one processor" : ""));
+      const Outcome outcome = runProgram({c.file}, c.arguments, c.input, intoCgroup + processors);
+      EXPECT_EQ(outcome.output, c.expected);
+      EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    }
   }
 }
 

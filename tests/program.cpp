@@ -204,8 +204,9 @@ bool builtWithAddressSanitizer() {
 }
 
 void MemoryLimitTest::SetUp() {
-  if (builtWithAddressSanitizer()) GTEST_SKIP() << "address-space limits do not work under ASan";
-  if (programRunsUnderEmulator) GTEST_SKIP() << "ulimit -v would limit the emulator's memory";
+  if (builtWithAddressSanitizer()) GTEST_SKIP() << "a memory limit would fall on ASan's own memory";
+  if (programRunsUnderEmulator)
+    GTEST_SKIP() << "a memory limit would fall on the emulator's memory";
 }
 
 void MemoryLimitTest::TearDown() {

@@ -63,9 +63,9 @@ std::string repeated(const std::string& text, int times);
 // True under AddressSanitizer, whose shadow memory rules out limits on the address space.
 bool builtWithAddressSanitizer();
 
-// The fixture of the tests that limit the program's memory with ulimit -v: skipped under
-// AddressSanitizer, and under an emulator, whose own memory the limit would fall on. A test that
-// asks for a scratch directory has it removed afterwards, also when it fails.
+// The fixture of the tests that limit the program's memory, with ulimit -v or a cgroup: skipped
+// under AddressSanitizer, and under an emulator, whose own memory the limit would fall on. A test
+// that asks for a scratch directory has it removed afterwards, also when it fails.
 class MemoryLimitTest : public ::testing::Test {
  protected:
   void SetUp() override;
