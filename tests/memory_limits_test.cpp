@@ -146,7 +146,7 @@ TEST_F(CgroupMemory, SeriesThatCannotFitGetsTheMessageInsteadOfAKill) {
     std::string input;
     std::string expected;
   } cases[] = {
-      // 36 MB of values, 1.4 times as many under the limit.
+      // 36 MB of values under a limit 1.4 times as large.
       {"a series that fits",
        {"input/m.txt", repeated("1\n", 9'000'000)},
        {"m"},

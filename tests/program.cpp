@@ -205,8 +205,7 @@ bool builtWithAddressSanitizer() {
 
 void MemoryLimitTest::SetUp() {
   if (builtWithAddressSanitizer()) GTEST_SKIP() << "a memory limit would fall on ASan's own memory";
-  if (programRunsUnderEmulator)
-    GTEST_SKIP() << "a memory limit would fall on the emulator's memory";
+  if (programRunsUnderEmulator) GTEST_SKIP() << "a memory limit would fall on the emulator";
 }
 
 void MemoryLimitTest::TearDown() {
