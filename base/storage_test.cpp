@@ -91,6 +91,9 @@ TEST(LargeSeries, StartsOnAHugePagesBoundary) {
 }
 
 TEST(LargeSeries, IsBackedByHugePagesWhereTheKernelHasThemFree) {
+#if defined(MONOTONIC_TEST_UNDER_QEMU)
+  GTEST_SKIP() << "qemu-user passes no advice for huge pages on to the kernel";
+#endif
   const std::size_t hugePage = hugePageSize();
   std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
   std::string modes;
