@@ -8,6 +8,8 @@ set(hostTests ${PROJECT_BINARY_DIR}/tests/host)
 set(program ${PROJECT_BINARY_DIR}/monotonic${CMAKE_EXECUTABLE_SUFFIX})
 # No emulator where this machine runs the target's programs itself.
 set(programCommand ${CMAKE_CROSSCOMPILING_EMULATOR} ${program})
+# The tests only drive the program, so they are built unoptimised, which takes half the time of an
+# optimised build; the native presets build these same sources optimised, with their warnings.
 ExternalProject_Add(host_tests
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${hostTests}
@@ -16,7 +18,7 @@ ExternalProject_Add(host_tests
     -DMONOTONIC_PROGRAM_WRITES_CRLF:BOOL=${WIN32}
     -DMONOTONIC_PROGRAM_POINTER_SIZE:STRING=${CMAKE_SIZEOF_VOID_P}
     -DMONOTONIC_DATA_DIRECTORY:PATH=${seriesDataDirectory}
-    -DCMAKE_BUILD_TYPE:STRING=${CMAKE_BUILD_TYPE}
+    -DCMAKE_BUILD_TYPE:STRING=Debug
     -DCMAKE_COMPILE_WARNING_AS_ERROR:BOOL=${CMAKE_COMPILE_WARNING_AS_ERROR}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
