@@ -1,19 +1,26 @@
 // The threaded reader, on bytes in memory and through the two readers on files: borders at every
 // byte of every kind of token, chunks with no token or inside one, the verdict across the seams,
-// and bytes or a file that changed between the passes, or a read that failed.
+// bytes or a file that changed between the passes, or a read that failed, and a large file read on
+// threads by the readers' own choice.
 
 #include "files/parallel.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <ios>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 
+#include "base/threads.h"
 #include "files/descriptor_internal.h"
 #include "files/files.h"
 #include "files/files_internal.h"
@@ -384,6 +391,74 @@ TEST_F(ThreadedReaders, GiveTheReadFailureWhereTheReadAgainFails) {
     files_internal::replaceReadCall(before);
     EXPECT_EQ(printed, texts::loaded("input/f.txt") + "The file could not be read to its end!\n\n");
     EXPECT_EQ(series, Series{});
+  }
+}
+
+// The reads that a reader makes at an offset through the descriptor's read call, as only the
+// threaded reader does, noted by the thread that makes them. The test's own thread waits at its
+// first read past the first chunk until another thread has read at an offset, so that threads
+// which the system starts late still get their chunks; where there are none, the wait ends after
+// a while, and the reads show one thread.
+struct ReadsAtOffsets {
+  std::mutex lock;
+  std::condition_variable noted;
+  std::set<std::thread::id> threads;
+  std::thread::id caller = std::this_thread::get_id();
+  bool waited = false;
+  files_internal::ReadCall system = nullptr;
+};
+
+ReadsAtOffsets* watched = nullptr;
+
+std::int64_t readNotingThreads(int descriptor, char* to, std::size_t size, std::uint64_t offset) {
+  if (offset != files_internal::atPosition) {
+    std::unique_lock<std::mutex> held(watched->lock);
+    watched->threads.insert(std::this_thread::get_id());
+    watched->noted.notify_all();
+    // Past where the first chunk, which the test's thread reads before any thread starts, ends.
+    constexpr std::uint64_t pastTheFirstChunk = std::uint64_t{1} << 20;
+    if (std::this_thread::get_id() == watched->caller && offset >= pastTheFirstChunk &&
+        !watched->waited) {
+      watched->waited = true;
+      watched->noted.wait_for(held, std::chrono::seconds(30),
+                              [] { return watched->threads.size() > 1; });
+    }
+  }
+  return watched->system(descriptor, to, size, offset);
+}
+
+// A large file is read on several threads where the process may use enough processors, by both
+// readers, which choose the threads themselves.
+TEST_F(ThreadedReaders, ReadALargeFileOnSeveralThreads) {
+  if (usableProcessors() < 4) {
+    GTEST_SKIP() << "on fewer than four processors, a file of a few MiB is read on one thread";
+  }
+  // 5.6 MB, which four processors and more read on threads.
+  std::string values;
+  constexpr int count = 700'000;
+  for (int i = 0; i < count; ++i) values += std::to_string(1'000'000 + i) + '\n';
+  const struct {
+    const char* name;
+    void (*load)(const std::string&, Series&);
+    std::string content;
+  } readers[] = {
+      {"flat", loadFlatFile, values},
+      {"formatted", loadFormattedFile, std::to_string(count) + '\n' + values},
+  };
+  for (const auto& reader : readers) {
+    SCOPED_TRACE(reader.name);
+    const std::string path = files_internal::seriesFilePath(reader.name);
+    writeFile(path, reader.content);
+    ReadsAtOffsets reads;
+    watched = &reads;
+    reads.system = files_internal::replaceReadCall(readNotingThreads);
+    Series series;
+    const std::string printed = printedBy([&] { reader.load(reader.name, series); });
+    files_internal::replaceReadCall(reads.system);
+    watched = nullptr;
+    EXPECT_TRUE(printed.starts_with(texts::loaded(path) + texts::yes));
+    EXPECT_EQ(series.size(), std::size_t{count});
+    EXPECT_GT(reads.threads.size(), 1U);
   }
 }
 
