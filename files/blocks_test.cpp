@@ -138,7 +138,7 @@ TEST_F(ReadersScanner, IsTheFastestAvailableOnThreads) {
     writeFile(files_internal::seriesFilePath(reader.name), reader.content);
     const std::vector<std::size_t> before = countsOfEachScanner(rangesFilledBy);
     Series series;
-    // Three chunks of four bytes each, after the formatted file's count.
+    // Chunks of at most four bytes: three in each file, after the formatted file's count.
     printedBy([&] { reader.loadOnThreads(reader.name, series, inChunksOf(3, 4, 4)); });
     const std::vector<std::size_t> after = countsOfEachScanner(rangesFilledBy);
     EXPECT_EQ(series, (Series{1, 2, 3, 4, 5, 6}));

@@ -59,9 +59,9 @@ struct TokenScanner {
 std::span<const TokenScanner> availableScanners();
 
 // How many streams the scanner of this name has read in this process, for the tests: into a
-// series, as a reader on one thread and appendTokenValues read, and into a range, as the threaded
-// reader converts its chunks. The scanners give the same values, so only this tells which one a
-// reader used.
+// series (streamsReadBy), as a reader on one thread reads, and into a range (rangesFilledBy), as
+// the threaded reader converts its chunks. The scanners give the same values, so only this tells
+// which one a reader used.
 std::size_t streamsReadBy(std::string_view scanner);
 std::size_t rangesFilledBy(std::string_view scanner);
 
