@@ -527,6 +527,40 @@ def benchSizes():
         for column in columns], rows)
 
 
+def benchCounts():
+    """The formatted reader on all CPUs against one CPU, in the same rounds, on a count of 2, of
+    10^6 and of all the values before the same 1.8 x 10^7 values one a line (198 MB): the
+    threads count and convert only the chunks that the count needs. The formatted file is read
+    through the dialogue, each count's file in a working directory of its own."""
+    tail = 18 * 10**6
+    generate(tail, "line")
+    answers = WORK / "formatted-answers.txt"
+    answers.write_text("1\n1\n2\n")
+    rows = []
+    for count in (2, 10**6, tail):
+        directory = WORK / f"formatted-{count}"
+        formatted = directory / "input" / "formatted.txt"
+        if not formatted.exists():
+            formatted.parent.mkdir(parents=True, exist_ok=True)
+            with open(formatted, "wb") as out, open(seriesFile(tail, "line"), "rb") as values:
+                out.write(f"{count}\n".encode())
+                shutil.copyfileobj(values, out)
+        run = ["sh", "-c", f'cd "{directory}" && exec "{PROGRAM}"']
+        report = subprocess.run(run, input=answers.read_bytes(), capture_output=True, check=True)
+        if b"Yes, the entire series" not in report.stdout:
+            sys.exit(f"monotonic misjudged {formatted}: {report.stdout[-300:]!r}")
+        commands = {"all": run, "1": pinned(1, run)}
+        print(f"timing the count {count} on all CPUs and on one", file=sys.stderr)
+        times = measure(commands, 21, answers)
+        label = "all" if count == tail else power(count) if count >= 10 else str(count)
+        rows.append([label, formatSeconds(times["1"]),
+                     formatSeconds(times["all"]), f"{times['all'] / times['1']:.2f}"])
+    print("Whole-process time of the formatted file of 1.8 x 10^7 values one a line (198 MB) "
+          "after its count, read through the dialogue, on one CPU (taskset) and on all, in the "
+          "same rounds:\n")
+    printTable(["count", "1 CPU", f"{threadsAvailable()} CPUs", "all / 1"], rows)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--huge", action="store_true", help="also time 10^8 values (2.2 GB)")
@@ -537,6 +571,9 @@ def main():
                         help="time only the program on 1, 2, 3, 4 and all CPUs on files from "
                              "4.4 MB to 3 x 10^7 values, and under a CPU quota of 2, each against "
                              "one CPU")
+    parser.add_argument("--counts", action="store_true",
+                        help="time only the formatted reader on one CPU and on all, after counts "
+                             "of 2, 10^6 and all of the 1.8 x 10^7 values that follow")
     parser.add_argument("--peers", action="store_true",
                         help="also time numpy, pandas, DuckDB and polars "
                              "(tools/install-deps peers installs them)")
@@ -558,6 +595,11 @@ def main():
     if options.peers:
         print(f"peers: {peerVersions()}")
     print()
+    if options.counts:
+        benchCounts()
+        minutes = (time.monotonic() - started) / 60
+        print(f"the measurements took {minutes:.1f} minutes", file=sys.stderr)
+        return
     if options.sizes:
         benchSizes()
         minutes = (time.monotonic() - started) / 60

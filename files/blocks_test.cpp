@@ -1,5 +1,6 @@
-// How the scanners take their input: which one the readers use, and the blocks that a scanner
-// reads through, whose size and place decide how fast a file is read, though not what is read.
+// How the scanners take their input: which one the readers use, on one thread and on several, and
+// the blocks that a scanner reads through, whose size and place decide how fast a file is read,
+// though not what is read.
 
 #include <algorithm>
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Defined by the C++ headers above where the C library is glibc.
@@ -16,9 +18,11 @@
 
 #include "files/files.h"
 #include "files/files_internal.h"
+#include "files/parallel.h"
 #include "files/tokens.h"
 #include "gtest/gtest.h"
 #include "tests/support/console.h"
+#include "tests/support/parallel_read.h"
 #include "tests/support/scratch.h"
 #include "tests/support/working_directory.h"
 
@@ -91,6 +95,15 @@ TEST(ScannerBlocks, OfSizeZeroAreOfOneByte) {
 // values, only later.
 class ReadersScanner : public InScratchWorkingDirectory {};
 
+// What `count` says of each scanner, in the order of availableScanners.
+std::vector<std::size_t> countsOfEachScanner(std::size_t (*count)(std::string_view)) {
+  const auto scanners = availableScanners();
+  std::vector<std::size_t> counts(scanners.size());
+  std::transform(scanners.begin(), scanners.end(), counts.begin(),
+                 [count](const TokenScanner& scanner) { return count(scanner.name); });
+  return counts;
+}
+
 TEST_F(ReadersScanner, IsTheFastestAvailable) {
   const struct {
     const char* name;
@@ -101,18 +114,36 @@ TEST_F(ReadersScanner, IsTheFastestAvailable) {
   for (const auto& reader : readers) {
     SCOPED_TRACE(reader.name);
     writeFile(files_internal::seriesFilePath(reader.name), reader.content);
-    const auto streamsRead = [&] {
-      std::vector<std::size_t> counts(scanners.size());
-      std::transform(scanners.begin(), scanners.end(), counts.begin(),
-                     [](const TokenScanner& scanner) { return streamsReadBy(scanner.name); });
-      return counts;
-    };
-    const std::vector<std::size_t> before = streamsRead();
+    const std::vector<std::size_t> before = countsOfEachScanner(streamsReadBy);
     Series series;
     printedBy([&] { reader.read(reader.name, series); });
-    const std::vector<std::size_t> after = streamsRead();
+    const std::vector<std::size_t> after = countsOfEachScanner(streamsReadBy);
     for (std::size_t i = 0; i < scanners.size(); ++i) {
       EXPECT_EQ(after[i] - before[i], i == 0 ? 1U : 0U) << scanners[i].name << " scanner";
+    }
+  }
+}
+
+// On threads too, where each chunk is converted into its own range of the series.
+TEST_F(ReadersScanner, IsTheFastestAvailableOnThreads) {
+  const struct {
+    const char* name;
+    const char* content;
+    void (*loadOnThreads)(const std::string&, Series&, const ParallelRead&);
+  } readers[] = {{"flat", "1 2 3 4 5 6", files_internal::loadFlatFileOnThreads},
+                 {"formatted", "6 1 2 3 4 5 6", files_internal::loadFormattedFileOnThreads}};
+  const auto scanners = availableScanners();
+  for (const auto& reader : readers) {
+    SCOPED_TRACE(reader.name);
+    writeFile(files_internal::seriesFilePath(reader.name), reader.content);
+    const std::vector<std::size_t> before = countsOfEachScanner(rangesFilledBy);
+    Series series;
+    // Chunks of at most four bytes: three in each file, after the formatted file's count.
+    printedBy([&] { reader.loadOnThreads(reader.name, series, inChunksOf(3, 4, 4)); });
+    const std::vector<std::size_t> after = countsOfEachScanner(rangesFilledBy);
+    EXPECT_EQ(series, (Series{1, 2, 3, 4, 5, 6}));
+    for (std::size_t i = 0; i < scanners.size(); ++i) {
+      EXPECT_EQ(after[i] - before[i], i == 0 ? 3U : 0U) << scanners[i].name << " scanner";
     }
   }
 }

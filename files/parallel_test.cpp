@@ -1,19 +1,26 @@
 // The threaded reader, on bytes in memory and through the two readers on files: borders at every
 // byte of every kind of token, chunks with no token or inside one, the verdict across the seams,
-// and bytes or a file that changed between the passes, or a read that failed.
+// bytes or a file that changed between the passes, or a read that failed, and a large file read on
+// threads by the readers' own choice.
 
 #include "files/parallel.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <ios>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 
+#include "base/threads.h"
 #include "files/descriptor_internal.h"
 #include "files/files.h"
 #include "files/files_internal.h"
@@ -38,6 +45,26 @@ const std::string everyKindOfToken =
 // holds a border of its own.
 constexpr std::uint64_t longestToken = 20;
 
+// The first `count` values of `values`, or all where it has fewer.
+Series firstOf(const Series& values, std::size_t count) {
+  return {values.begin(),
+          values.begin() + static_cast<std::ptrdiff_t>(std::min(count, values.size()))};
+}
+
+// `how`'s chunks of `text` read on this thread alone, as where no thread can be started, at each
+// block size and with the limit in every chunk, give the first values of `expected`.
+void expectEveryLimitReadOnThisThread(const std::string& text, const Series& expected,
+                                      ParallelRead how) {
+  how.startThreads = false;
+  for (const std::size_t blockSize : {1U, 2U, 7U, 64U}) {
+    how.blockSize = blockSize;
+    for (std::size_t limit = 0; limit <= expected.size() + 1; ++limit) {
+      EXPECT_EQ(valuesReadInParallel(text, how, limit), firstOf(expected, limit))
+          << "block size " << blockSize << ", limit " << limit;
+    }
+  }
+}
+
 TEST(ReadTokenValuesInParallel, CutsChunksOnAndAroundEveryKindOfToken) {
   const std::string& text = everyKindOfToken;
   const Series expected = referenceValuesOf(text);
@@ -48,19 +75,7 @@ TEST(ReadTokenValuesInParallel, CutsChunksOnAndAroundEveryKindOfToken) {
     for (std::uint64_t first = 1; first <= bytes; ++first) {
       SCOPED_TRACE("chunks of " + std::to_string(bytes) + ", the first " + std::to_string(first));
       EXPECT_EQ(valuesReadInParallel(text, inChunksOf(4, bytes, first)), expected);
-      // The same chunks read on this thread alone, as where no thread can be started, at each
-      // block size and with the limit in every chunk.
-      for (const std::size_t blockSize : {1U, 2U, 7U, 64U}) {
-        ParallelRead how = inChunksOf(4, bytes, first);
-        how.blockSize = blockSize;
-        how.startThreads = false;
-        for (std::size_t limit = 0; limit <= expected.size() + 1; ++limit) {
-          const std::size_t kept = std::min(limit, expected.size());
-          EXPECT_EQ(valuesReadInParallel(text, how, limit),
-                    Series(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(kept)))
-              << "block size " << blockSize << ", limit " << limit;
-        }
-      }
+      expectEveryLimitReadOnThisThread(text, expected, inChunksOf(4, bytes, first));
     }
   }
   // Every border was found near its chunk's start: nothing was read in one pass instead.
@@ -120,6 +135,17 @@ ReadAt readAtRecording(const std::string& text, std::uint64_t& furthest) {
   };
 }
 
+// The values that `read` gives of `size` bytes, read as `how` says up to `limit`, into a series
+// with room for them; they must rise.
+Series risingValuesReadBy(const ReadAt& read, std::uint64_t size, const ParallelRead& how,
+                          std::size_t limit) {
+  Series series;
+  series.reserve(limit);
+  EXPECT_EQ(readTokenValuesInParallel(read, 0, size, series, how, limit),
+            std::optional<bool>(true));
+  return series;
+}
+
 // The first pass stops taking chunks once those before hold the limit: the count's last token at
 // the end of a chunk, in the chunk after it, or past the end of the input, which is read whole.
 TEST(ReadTokenValuesInParallel, CountsNoChunkPastTheOneThatHoldsTheLimit) {
@@ -145,13 +171,9 @@ TEST(ReadTokenValuesInParallel, CountsNoChunkPastTheOneThatHoldsTheLimit) {
     std::uint64_t furthest = 0;
     ParallelRead how = inChunksOf(4, 10, 20);
     how.startThreads = false;
-    Series series;
-    series.reserve(c.limit);
-    const std::optional<bool> increasing = readTokenValuesInParallel(
-        readAtRecording(text, furthest), 0, text.size(), series, how, c.limit);
-    EXPECT_EQ(increasing, std::optional<bool>(true));
-    EXPECT_EQ(series, Series(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(
-                                                            std::min(c.limit, all.size()))));
+    const Series series =
+        risingValuesReadBy(readAtRecording(text, furthest), text.size(), how, c.limit);
+    EXPECT_EQ(series, firstOf(all, c.limit));
     EXPECT_LE(furthest, c.readsUpTo);
     // On the threads, a few chunks more may be counted while the limit is found, never converted.
     how.startThreads = true;
@@ -246,6 +268,13 @@ TEST(ReadTokenValuesInParallel, SeesABorderThatTwoChunksFoundApart) {
   EXPECT_EQ(readsAtTheBorder, 2);
 }
 
+// The threaded reader passes on the failure of `read` over `size` bytes, read as `how` says.
+void expectTheReadFailure(const ReadAt& read, std::uint64_t size, const ParallelRead& how) {
+  Series series;
+  series.reserve(size);
+  EXPECT_THROW(readTokenValuesInParallel(read, 0, size, series, how), std::ios_base::failure);
+}
+
 TEST(ReadTokenValuesInParallel, PassesOnAFailedRead) {
   std::string bytes;
   for (int i = 0; i < 1000; ++i) bytes += "1 ";
@@ -254,12 +283,9 @@ TEST(ReadTokenValuesInParallel, PassesOnAFailedRead) {
     return readAtOf(bytes)(offset, to, size);
   };
   for (const bool startThreads : {false, true}) {
-    Series series;
-    series.reserve(bytes.size());
     ParallelRead how = inChunksOf(3, 100, 100);
     how.startThreads = startThreads;
-    EXPECT_THROW(readTokenValuesInParallel(failsLate, 0, bytes.size(), series, how),
-                 std::ios_base::failure);
+    expectTheReadFailure(failsLate, bytes.size(), how);
   }
 }
 
@@ -296,6 +322,19 @@ TEST_F(ThreadedReaders, JudgeTheSeamsBetweenChunks) {
       }
     }
   }
+}
+
+// `loadOnThreads`, reading as `how` says, prints of input/f.txt what `load` prints of it after,
+// and reads the same series.
+void expectTheSameAsOnOneThread(void (*load)(const std::string&, Series&),
+                                void (*loadOnThreads)(const std::string&, Series&,
+                                                      const ParallelRead&),
+                                const ParallelRead& how) {
+  Series series = {5};
+  const std::string printed = printedBy([&] { loadOnThreads("f", series, how); });
+  Series expected;
+  EXPECT_EQ(printed, printedBy([&] { load("f", expected); }));
+  EXPECT_EQ(series, expected);
 }
 
 // The file itself changed between the passes, as a writer would change it: the reader reads it
@@ -344,11 +383,7 @@ TEST_F(ThreadedReaders, ReadAFileChangedBetweenThePassesOnceMoreOnOneThread) {
         ++changes;
         c.change();
       };
-      Series series = {5};
-      const std::string printed = printedBy([&] { reader.loadOnThreads("f", series, how); });
-      Series expected;
-      EXPECT_EQ(printed, printedBy([&] { reader.load("f", expected); }));
-      EXPECT_EQ(series, expected);
+      expectTheSameAsOnOneThread(reader.load, reader.loadOnThreads, how);
       EXPECT_EQ(changes, 1);
     }
   }
@@ -384,6 +419,74 @@ TEST_F(ThreadedReaders, GiveTheReadFailureWhereTheReadAgainFails) {
     files_internal::replaceReadCall(before);
     EXPECT_EQ(printed, texts::loaded("input/f.txt") + "The file could not be read to its end!\n\n");
     EXPECT_EQ(series, Series{});
+  }
+}
+
+// The reads that a reader makes at an offset through the descriptor's read call, as only the
+// threaded reader does, noted by the thread that makes them. The test's own thread waits at its
+// first read past the first chunk until another thread has read at an offset, so that threads
+// which the system starts late still get their chunks; where there are none, the wait ends after
+// a while, and the reads show one thread.
+struct ReadsAtOffsets {
+  std::mutex lock;
+  std::condition_variable noted;
+  std::set<std::thread::id> threads;
+  std::thread::id caller = std::this_thread::get_id();
+  bool waited = false;
+  files_internal::ReadCall system = nullptr;
+};
+
+ReadsAtOffsets* watched = nullptr;
+
+std::int64_t readNotingThreads(int descriptor, char* to, std::size_t size, std::uint64_t offset) {
+  if (offset != files_internal::atPosition) {
+    std::unique_lock<std::mutex> held(watched->lock);
+    watched->threads.insert(std::this_thread::get_id());
+    watched->noted.notify_all();
+    // Past where the first chunk, which the test's thread reads before any thread starts, ends.
+    constexpr std::uint64_t pastTheFirstChunk = std::uint64_t{1} << 20;
+    if (std::this_thread::get_id() == watched->caller && offset >= pastTheFirstChunk &&
+        !watched->waited) {
+      watched->waited = true;
+      watched->noted.wait_for(held, std::chrono::seconds(30),
+                              [] { return watched->threads.size() > 1; });
+    }
+  }
+  return watched->system(descriptor, to, size, offset);
+}
+
+// A large file is read on several threads where the process may use enough processors, by both
+// readers, which choose the threads themselves.
+TEST_F(ThreadedReaders, ReadALargeFileOnSeveralThreads) {
+  if (usableProcessors() < 4) {
+    GTEST_SKIP() << "on fewer than four processors, a file of a few MiB is read on one thread";
+  }
+  // 5.6 MB, which four processors and more read on threads.
+  std::string values;
+  constexpr int count = 700'000;
+  for (int i = 0; i < count; ++i) values += std::to_string(1'000'000 + i) + '\n';
+  const struct {
+    const char* name;
+    void (*load)(const std::string&, Series&);
+    std::string content;
+  } readers[] = {
+      {"flat", loadFlatFile, values},
+      {"formatted", loadFormattedFile, std::to_string(count) + '\n' + values},
+  };
+  for (const auto& reader : readers) {
+    SCOPED_TRACE(reader.name);
+    const std::string path = files_internal::seriesFilePath(reader.name);
+    writeFile(path, reader.content);
+    ReadsAtOffsets reads;
+    watched = &reads;
+    reads.system = files_internal::replaceReadCall(readNotingThreads);
+    Series series;
+    const std::string printed = printedBy([&] { reader.load(reader.name, series); });
+    files_internal::replaceReadCall(reads.system);
+    watched = nullptr;
+    EXPECT_TRUE(printed.starts_with(texts::loaded(path) + texts::yes));
+    EXPECT_EQ(series.size(), std::size_t{count});
+    EXPECT_GT(reads.threads.size(), 1U);
   }
 }
 

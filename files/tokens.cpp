@@ -344,12 +344,10 @@ const char* readCarefully(const char* p, const char* end, CarefulToken& token) {
   return p;
 }
 
-using FastPath = const char* (*)(const char*, const char*, Series&, std::size_t&, std::size_t);
-
-// How many streams the scanner with this fast path has read into a series (the threaded reader's
-// ranges are not counted): both scanners give the same values, so only this shows the tests
-// which one the readers use. Relaxed, since only the counts matter.
-template <FastPath appendFast>
+// How many streams the scanner with this fast path has read, into a series or, with the fast path
+// for a range, into the threaded reader's ranges: both scanners give the same values, so only
+// this shows the tests which one the readers use. Relaxed, since only the counts matter.
+template <auto appendFast>
 std::atomic<std::size_t> streamsRead{0};
 
 // The scanner over blocks, with `appendFast` reading the plain tokens well inside a block and the
@@ -358,9 +356,7 @@ template <typename Output,
           const char* (*appendFast)(const char*, const char*, Output&, std::size_t&, std::size_t)>
 std::size_t appendTokenValuesWith(std::streambuf& in, Output& output, std::size_t limit,
                                   std::size_t blockSize) {
-  if constexpr (std::is_same_v<Output, Series>) {
-    streamsRead<appendFast>.fetch_add(1, std::memory_order_relaxed);
-  }
+  streamsRead<appendFast>.fetch_add(1, std::memory_order_relaxed);
   std::size_t count = 0;
   if (limit == 0) return count;
   std::unique_ptr<char[]> storage;
@@ -423,6 +419,7 @@ struct ScannerEntry {
   TokenScanner scanner;
   bool (*runs)();
   const std::atomic<std::size_t>* streamsRead;
+  const std::atomic<std::size_t>* rangesFilled;
 };
 
 constexpr bool everyProcessorRuns() { return true; }
@@ -441,13 +438,25 @@ constexpr ScannerEntry allScanners[] = {
       appendTokenValuesWith<SeriesRange, files_internal::appendTokensByWindow<SeriesRange>>,
       files_internal::countTokensByWindow},
      processorHasVectorInstructions,
-     &streamsRead<files_internal::appendTokensByWindow<Series>>},
+     &streamsRead<files_internal::appendTokensByWindow<Series>>,
+     &streamsRead<files_internal::appendTokensByWindow<SeriesRange>>},
 #endif
     {{"scalar", appendTokenValuesWith<Series, appendTokensByWord<Series>>,
       appendTokenValuesWith<SeriesRange, appendTokensByWord<SeriesRange>>, countTokensByWord},
      everyProcessorRuns,
-     &streamsRead<appendTokensByWord<Series>>},
+     &streamsRead<appendTokensByWord<Series>>,
+     &streamsRead<appendTokensByWord<SeriesRange>>},
 };
+
+// The count that `counter` names of the scanner of this name; 0 for a name that no scanner has.
+std::size_t countOf(std::string_view scanner,
+                    const std::atomic<std::size_t>* ScannerEntry::*counter) {
+  const ScannerEntry* const entry =
+      std::find_if(std::begin(allScanners), std::end(allScanners),
+                   [&](const ScannerEntry& each) { return each.scanner.name == scanner; });
+  if (entry == std::end(allScanners)) return 0;
+  return (entry->*counter)->load(std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -499,12 +508,11 @@ std::span<const TokenScanner> availableScanners() {
 }
 
 std::size_t streamsReadBy(std::string_view scanner) {
-  const ScannerEntry* const entry =
-      std::find_if(std::begin(allScanners), std::end(allScanners),
-                   [&](const ScannerEntry& each) { return each.scanner.name == scanner; });
-  if (entry == std::end(allScanners)) return 0;
-  const std::atomic<std::size_t>& streams = *entry->streamsRead;
-  return streams.load(std::memory_order_relaxed);
+  return countOf(scanner, &ScannerEntry::streamsRead);
+}
+
+std::size_t rangesFilledBy(std::string_view scanner) {
+  return countOf(scanner, &ScannerEntry::rangesFilled);
 }
 
 std::size_t appendTokenValues(std::streambuf& in, Series& series, std::size_t limit,

@@ -58,8 +58,11 @@ struct TokenScanner {
 // which every processor runs.
 std::span<const TokenScanner> availableScanners();
 
-// How many streams the scanner of this name has read in this process, for the tests: the scanners
-// give the same values, so only this tells which one a reader used.
+// How many streams the scanner of this name has read in this process, for the tests: into a
+// series (streamsReadBy), as a reader on one thread reads, and into a range (rangesFilledBy), as
+// the threaded reader converts its chunks. The scanners give the same values, so only this tells
+// which one a reader used.
 std::size_t streamsReadBy(std::string_view scanner);
+std::size_t rangesFilledBy(std::string_view scanner);
 
 #endif  // MONOTONIC_FILES_TOKENS_H_
