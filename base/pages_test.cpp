@@ -1,6 +1,9 @@
 // The pages of a series' storage given back before it is freed: whatever shares the block's first
 // or last page with it keeps its bytes, since the allocator may keep its own there.
 
+// Windows has no pages to give back early: the blocks go back whole when they are freed.
+#if !defined(_WIN32)
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -44,3 +47,5 @@ TEST(GiveBackPages, LeavesTheBytesBeforeAndAfterTheBlockAlone) {
 }
 
 }  // namespace
+
+#endif

@@ -84,7 +84,7 @@ void planTheRest(std::vector<Chunk>& chunks, std::uint64_t end, const ParallelRe
                  std::size_t limit) {
   const Chunk first = chunks.front();
   const std::uint64_t rest = end - first.to;
-  double likely = static_cast<double>(rest);
+  auto likely = static_cast<double>(rest);
   if (limit != std::numeric_limits<std::size_t>::max() && first.tokens != 0) {
     likely = static_cast<double>(limit - first.tokens) * 1.25 *
              static_cast<double>(first.to - first.from) / static_cast<double>(first.tokens);
@@ -124,9 +124,7 @@ enum class Counted { whole, ended, noWhitespace, abandoned };
 // What the threads of the first pass share: the next chunk to take, and how far the chunks
 // counted reach in file order, without a gap, and how many tokens they hold.
 struct Counting {
-  explicit Counting(std::size_t most) : limit(most) {}
-
-  std::size_t limit;
+  std::size_t limit = 0;
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
   std::mutex lock;
@@ -354,7 +352,7 @@ std::optional<bool> readTokenValuesInParallel(const ReadAt& read, std::uint64_t 
   const TokenScanner& scanner = how.scanner != nullptr ? *how.scanner : availableScanners().front();
   const Reading reading{read, end, scanner, how};
   std::vector<Chunk> chunks{firstChunk(begin, end, how)};
-  Counting counting(limit);
+  Counting counting{.limit = limit};
   // A thread's stack, which the system may keep after the thread ends, is not to take the room of
   // a series that has none yet: the first pass then counts on this thread alone.
   countChunks(reading, chunks, counting, how.startThreads && series.capacity() != 0);

@@ -229,7 +229,7 @@ TEST(ReadTokenValuesInParallel, SeesAnInputShorterThanItsEndSaidWhileItIsCounted
   const std::string whole = "100000000 200000000 300000000 400000000 5 ";
   const struct {
     const char* name;
-    std::uint64_t end;
+    std::size_t end;
   } cases[] = {
       {"by a blank, inside the last chunk", whole.size() + 1},
       {"by blanks, and a border's search", whole.size() + 13},

@@ -300,13 +300,17 @@ TEST(DialogueOnAPipeFile, ReadsEveryPieceOfIt) {
     const std::string path = "input/" + std::string(c.name) + ".txt";
     std::string writer;
     for (const std::string& piece : c.pieces) {
-      writer += (writer.empty() ? "" : " sleep 0.5;") + std::string(" printf '") + piece + "';";
+      if (!writer.empty()) writer += " sleep 0.5;";
+      writer.append(" printf '").append(piece).append("';");
     }
     // The writer waits in its open until the program opens the pipe to read it.
-    const Outcome outcome = runProgram({{"input/", ""}}, {}, c.answers,
-                                       "mkfifo " + path + "; {" + writer + " } >" + path + " & ");
-    EXPECT_EQ(outcome.output, texts::mainMenu + texts::fileMenu + texts::loaded(path) + c.verdict +
-                                  texts::againMenu + texts::farewell);
+    std::string setUp = "mkfifo " + path;
+    setUp.append("; {").append(writer).append(" } >").append(path).append(" & ");
+    const Outcome outcome = runProgram({{"input/", ""}}, {}, c.answers, setUp);
+    std::string expected = texts::mainMenu + texts::fileMenu;
+    expected.append(texts::loaded(path)).append(c.verdict).append(texts::againMenu);
+    expected.append(texts::farewell);
+    EXPECT_EQ(outcome.output, expected);
     EXPECT_EQ(outcome.status, 0);
   }
 }
