@@ -352,7 +352,8 @@ std::optional<bool> readTokenValuesInParallel(const ReadAt& read, std::uint64_t 
   const TokenScanner& scanner = how.scanner != nullptr ? *how.scanner : availableScanners().front();
   const Reading reading{read, end, scanner, how};
   std::vector<Chunk> chunks{firstChunk(begin, end, how)};
-  Counting counting{.limit = limit};
+  Counting counting;
+  counting.limit = limit;
   // A thread's stack, which the system may keep after the thread ends, is not to take the room of
   // a series that has none yet: the first pass then counts on this thread alone.
   countChunks(reading, chunks, counting, how.startThreads && series.capacity() != 0);

@@ -269,7 +269,7 @@ TEST(ReadTokenValuesInParallel, SeesABorderThatTwoChunksFoundApart) {
 }
 
 // The threaded reader passes on the failure of `read` over `size` bytes, read as `how` says.
-void expectTheReadFailure(const ReadAt& read, std::uint64_t size, const ParallelRead& how) {
+void expectTheReadFailure(const ReadAt& read, std::size_t size, const ParallelRead& how) {
   Series series;
   series.reserve(size);
   EXPECT_THROW(readTokenValuesInParallel(read, 0, size, series, how), std::ios_base::failure);
