@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <ios>
 #include <iostream>
 #include <istream>
@@ -196,9 +197,10 @@ bool judgeFormatted(const OpenFile& file, Series& series, const Threads& threads
   std::optional<std::int32_t> count;
   try {
     count = readCount(in);
-  } catch (const std::ios_base::failure& failure) {
+  } catch (const std::ios_base::failure&) {
     // The message of a file that could not be read, as a failure after the count gets.
-    return fillAndJudge(series, [&]() -> std::optional<bool> { throw failure; });
+    const std::exception_ptr failure = std::current_exception();
+    return fillAndJudge(series, [&]() -> std::optional<bool> { std::rethrow_exception(failure); });
   }
   if (!count) {
     std::cout << "The file does not begin with a valid number of elements!\n\n";

@@ -43,6 +43,9 @@ std::size_t processorsOfThisProcess() {
 
 TEST(UnderACpuQuota, TheProgramStartsNoMoreThreadsThanItsCpus) {
   if (processorsOfThisProcess() < 3) GTEST_SKIP() << "the quota of 2 CPUs must be below the CPUs";
+  if (programWritesCrLf) {
+    GTEST_SKIP() << "wine's server and helpers would count against the bound on the processes";
+  }
   Cgroup cpu("/sys/fs/cgroup/cpu");
   Cgroup pids("/sys/fs/cgroup/pids");
   cpu.set("cpu.cfs_period_us", "100000");

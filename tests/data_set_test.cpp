@@ -58,20 +58,20 @@ std::vector<std::string> cells(std::string_view line) {
 // separator line have none, and a line that is not part of a table ends the table.
 std::vector<std::vector<Row>> readTables() {
   std::ifstream file(CATALOGUE_TABLE);
-  std::vector<std::vector<Row>> tables;
+  std::vector<std::vector<Row>> found;
   bool inTable = false;
   for (std::string line; std::getline(file, line);) {
     const bool tableLine = line.starts_with("|");
-    if (tableLine && !inTable) tables.emplace_back();
+    if (tableLine && !inTable) found.emplace_back();
     inTable = tableLine;
     if (!line.starts_with("| `")) continue;
     const std::vector<std::string> row = cells(line);
     if (row.size() < 2) continue;
     std::string name = row.front();
     if (name.ends_with(".txt")) name.resize(name.size() - 4);
-    tables.back().push_back({name, row.back()});
+    found.back().push_back({name, row.back()});
   }
-  return tables;
+  return found;
 }
 
 const std::vector<std::vector<Row>>& tables() {
