@@ -430,16 +430,30 @@ bool processorHasVectorInstructions() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
 }
+
+// Each extension that tokens_avx512.cpp is compiled for; the check also asks whether the system
+// keeps the 512-bit registers, which a virtual machine or an emulator may not.
+bool processorHasWideInstructions() {
+  return processorHasVectorInstructions() && __builtin_cpu_supports("avx512f") &&
+         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("avx512vbmi2");
+}
 #endif
 
 constexpr ScannerEntry allScanners[] = {
 #if MONOTONIC_VECTOR_SCANNER
-    {{"vector", appendTokenValuesWith<Series, files_internal::appendTokensByWindow<Series>>,
-      appendTokenValuesWith<SeriesRange, files_internal::appendTokensByWindow<SeriesRange>>,
+    {{"wide", appendTokenValuesWith<Series, files_internal::avx512::appendTokensByWindow<Series>>,
+      appendTokenValuesWith<SeriesRange, files_internal::avx512::appendTokensByWindow<SeriesRange>>,
+      files_internal::countTokensByWindow},
+     processorHasWideInstructions,
+     &streamsRead<files_internal::avx512::appendTokensByWindow<Series>>,
+     &streamsRead<files_internal::avx512::appendTokensByWindow<SeriesRange>>},
+    {{"vector", appendTokenValuesWith<Series, files_internal::avx2::appendTokensByWindow<Series>>,
+      appendTokenValuesWith<SeriesRange, files_internal::avx2::appendTokensByWindow<SeriesRange>>,
       files_internal::countTokensByWindow},
      processorHasVectorInstructions,
-     &streamsRead<files_internal::appendTokensByWindow<Series>>,
-     &streamsRead<files_internal::appendTokensByWindow<SeriesRange>>},
+     &streamsRead<files_internal::avx2::appendTokensByWindow<Series>>,
+     &streamsRead<files_internal::avx2::appendTokensByWindow<SeriesRange>>},
 #endif
     {{"scalar", appendTokenValuesWith<Series, appendTokensByWord<Series>>,
       appendTokenValuesWith<SeriesRange, appendTokensByWord<SeriesRange>>, countTokensByWord},

@@ -38,14 +38,20 @@ TEST(AvailableScanners, NameEachScannerOnceAndEndWithTheOneEveryProcessorRuns) {
   std::vector<std::string_view> names(scanners.size());
   std::transform(scanners.begin(), scanners.end(), names.begin(),
                  [](const TokenScanner& scanner) { return scanner.name; });
+#if MONOTONIC_VECTOR_SCANNER
+  // The tests of every scanner would quietly test fewer of them if one went missing where it runs.
+  const bool hasVector = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+  const bool hasWide = hasVector && __builtin_cpu_supports("avx512f") &&
+                       __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+                       __builtin_cpu_supports("avx512vbmi2");
+  std::vector<std::string_view> expected;
+  if (hasWide) expected.emplace_back("wide");
+  if (hasVector) expected.emplace_back("vector");
+  expected.emplace_back("scalar");
+  EXPECT_EQ(names, expected);
+#endif
   std::sort(names.begin(), names.end());
   EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
-#if MONOTONIC_VECTOR_SCANNER
-  // The tests of every scanner would quietly test the scalar one alone if the vector one went
-  // missing where it runs.
-  const bool hasVector = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
-  EXPECT_EQ(scanners.front().name == "vector", hasVector);
-#endif
 }
 
 TEST(AppendTokenValues, TakesTheLeadingNumberOfEachToken) {
