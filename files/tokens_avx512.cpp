@@ -64,14 +64,18 @@ std::size_t noteOffsets(std::uint32_t offset, std::uint64_t marks, std::size_t f
       17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   __m512i positionsLeft = _mm512_maskz_compress_epi8(marks, positions);
   const __m512i window = _mm512_set1_epi32(static_cast<int>(offset));
+  // Each step below in its zero-masked form with every lane kept, which is the plain instruction:
+  // g++ 12 warns that the plain forms' undefined fill may be used uninitialized.
+  constexpr __mmask16 everyLane = 0xFFFF;
   // The first sixteen are noted whatever the count, since a window of a series file seldom holds
   // more and a branch on none would miss.
   for (std::size_t slot = first;; slot += slotsNotedAtOnce) {
-    const __m512i widened = _mm512_cvtepu8_epi32(_mm512_castsi512_si128(positionsLeft));
+    const __m512i widened = _mm512_maskz_cvtepu8_epi32(
+        everyLane, _mm512_maskz_extracti32x4_epi32(everyLane & 0xF, positionsLeft, 0));
     _mm512_storeu_si512(offsets.data() + slot, _mm512_add_epi32(window, widened));
     if (slot + slotsNotedAtOnce >= first + count) return count;
     // The next sixteen positions down to the lowest bytes.
-    positionsLeft = _mm512_alignr_epi32(positionsLeft, positionsLeft, 4);
+    positionsLeft = _mm512_maskz_alignr_epi32(everyLane, positionsLeft, positionsLeft, 4);
   }
 }
 
