@@ -432,8 +432,9 @@ bool processorHasVectorInstructions() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
 }
 
-// Each extension that tokens_avx512.cpp is compiled for; the check also asks whether the system
-// keeps the 512-bit registers, which a virtual machine or an emulator may not.
+// Each extension that tokens_avx512.cpp is compiled for. The checks also ask whether the system
+// saves the 512-bit registers, and see the processor that an emulator shows: valgrind's has no
+// AVX-512, so under it the vector scanner reads.
 bool processorHasWideInstructions() {
   return processorHasVectorInstructions() && __builtin_cpu_supports("avx512f") &&
          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&

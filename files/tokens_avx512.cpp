@@ -71,7 +71,7 @@ std::size_t noteOffsets(std::uint32_t offset, std::uint64_t marks, std::size_t f
   // more and a branch on none would miss.
   for (std::size_t slot = first;; slot += slotsNotedAtOnce) {
     const __m512i widened = _mm512_maskz_cvtepu8_epi32(
-        everyLane, _mm512_maskz_extracti32x4_epi32(everyLane & 0xF, positionsLeft, 0));
+        everyLane, _mm512_maskz_extracti32x4_epi32(0xF, positionsLeft, 0));
     _mm512_storeu_si512(offsets.data() + slot, _mm512_add_epi32(window, widened));
     if (slot + slotsNotedAtOnce >= first + count) return count;
     // The next sixteen positions down to the lowest bytes.
