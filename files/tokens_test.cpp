@@ -241,12 +241,15 @@ std::string tokensOfEveryLengthAndSign() {
 // The most tokens a window can end: one whose digits ran on from the window before, then 32 of
 // one byte, the last without digits, so that it ends where it starts; and the most whose digits
 // can start in one: those of a sign that ended the window before, then 32 of one digit. Each
-// shifted through every alignment, with digits that differ from token to token.
+// shifted through every alignment, with digits that differ from token to token; and, besides,
+// windows where every other token has no digits.
 std::string fullestWindows() {
   const auto digit = [](int i) { return static_cast<char>('1' + i % 9); };
   std::string text;
   for (std::size_t shift = 0; shift < 64; ++shift) {
     text.append(shift, ' ').append("-98765");
+    for (int i = 0; i < 32; ++i) text.append(i % 2 == 0 ? " x" : " 7");
+    text.append(1, '\n').append(shift, ' ').append("-98765");
     for (int i = 0; i < 31; ++i) text.append(1, ' ').append(1, digit(i));
     text.append(" x\n").append(shift, ' ').append("-");
     for (int i = 0; i < 32; ++i) text.append(1, ' ').append(1, digit(i));
