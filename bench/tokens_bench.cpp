@@ -66,12 +66,13 @@ std::string cpuinfoField(std::string_view key) {
 std::string vectorInstructions() {
   const std::string flags = ' ' + cpuinfoField("flags") + ' ';
   std::string offered;
-  for (const char* flag : {"avx2", "bmi1", "avx512f", "avx512bw"}) {
+  for (const char* flag : {"avx2", "bmi1", "avx512f", "avx512bw", "avx512vl", "avx512_vbmi2"}) {
     if (flags.find(std::string(" ") + flag + ' ') != std::string::npos) {
       offered += offered.empty() ? flag : std::string(" ") + flag;
     }
   }
-  return offered.empty() ? "none of avx2, bmi1, avx512f, avx512bw" : offered;
+  return offered.empty() ? "none of avx2, bmi1, avx512f, avx512bw, avx512vl, avx512_vbmi2"
+                         : offered;
 }
 
 // One benchmark a scanner, named after it: scanTokens/vector/block:4096/blank:0. The second

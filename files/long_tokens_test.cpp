@@ -1,5 +1,5 @@
 // Tokens too long for the vector scanner's conversion, wherever they fall in its windows, its
-// batches, its gatherings and the blocks it reads: both scanners must read each one, and the
+// batches, its gatherings and the blocks it reads: every scanner must read each one, and the
 // tokens around it, as the plain token rule does.
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // Values beyond the 32-bit range saturate, at every bound that a wrap of 32 or 64 bits could
-// hide, however many leading zeros spell them: in both scanners and in both readers.
+// hide, however many leading zeros spell them: in every scanner and in both readers.
 
 #include <cstdint>
 #include <limits>

@@ -1,7 +1,8 @@
 // tokens.cpp: the token scanner over blocks, with its scalar fast path and the careful path
-// that reads whatever the fast paths leave; the vector fast path is in tokens_avx2.cpp.
+// that reads whatever the fast paths leave; the window fast path of the vector and the wide
+// scanners is in tokens_window.inc, compiled in tokens_avx2.cpp and tokens_avx512.cpp.
 //
-// Both scanners are appendTokenValuesWith, each with its own fast path. It reads the stream a
+// Every scanner is appendTokenValuesWith, each with its own fast path. It reads the stream a
 // block at a time into a buffer aligned to a cache line, with blockLead blanks in front of it
 // (allocateBlock), and between tokens hands the block to the fast path, which reads whole tokens
 // as long as they lie well inside the block, without ever looking at the block's end. The scalar
@@ -345,7 +346,7 @@ const char* readCarefully(const char* p, const char* end, CarefulToken& token) {
 }
 
 // How many streams the scanner with this fast path has read, into a series or, with the fast path
-// for a range, into the threaded reader's ranges: both scanners give the same values, so only
+// for a range, into the threaded reader's ranges: the scanners give the same values, so only
 // this shows the tests which one the readers use. Relaxed, since only the counts matter.
 template <auto appendFast>
 std::atomic<std::size_t> streamsRead{0};
@@ -430,16 +431,31 @@ bool processorHasVectorInstructions() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
 }
+
+// Each extension that tokens_avx512.cpp is compiled for. The checks also ask whether the system
+// saves the 512-bit registers, and see the processor that an emulator shows: valgrind's has no
+// AVX-512, so under it the vector scanner reads.
+bool processorHasWideInstructions() {
+  return processorHasVectorInstructions() && __builtin_cpu_supports("avx512f") &&
+         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("avx512vbmi2");
+}
 #endif
 
 constexpr ScannerEntry allScanners[] = {
 #if MONOTONIC_VECTOR_SCANNER
-    {{"vector", appendTokenValuesWith<Series, files_internal::appendTokensByWindow<Series>>,
-      appendTokenValuesWith<SeriesRange, files_internal::appendTokensByWindow<SeriesRange>>,
+    {{"wide", appendTokenValuesWith<Series, files_internal::avx512::appendTokensByWindow<Series>>,
+      appendTokenValuesWith<SeriesRange, files_internal::avx512::appendTokensByWindow<SeriesRange>>,
+      files_internal::countTokensByWindow},
+     processorHasWideInstructions,
+     &streamsRead<files_internal::avx512::appendTokensByWindow<Series>>,
+     &streamsRead<files_internal::avx512::appendTokensByWindow<SeriesRange>>},
+    {{"vector", appendTokenValuesWith<Series, files_internal::avx2::appendTokensByWindow<Series>>,
+      appendTokenValuesWith<SeriesRange, files_internal::avx2::appendTokensByWindow<SeriesRange>>,
       files_internal::countTokensByWindow},
      processorHasVectorInstructions,
-     &streamsRead<files_internal::appendTokensByWindow<Series>>,
-     &streamsRead<files_internal::appendTokensByWindow<SeriesRange>>},
+     &streamsRead<files_internal::avx2::appendTokensByWindow<Series>>,
+     &streamsRead<files_internal::avx2::appendTokensByWindow<SeriesRange>>},
 #endif
     {{"scalar", appendTokenValuesWith<Series, appendTokensByWord<Series>>,
       appendTokenValuesWith<SeriesRange, appendTokensByWord<SeriesRange>>, countTokensByWord},

@@ -54,8 +54,8 @@ struct TokenScanner {
 };
 
 // Each scanner that this processor runs, the fastest first, which is the one appendTokenValues
-// reads with: the vector scanner where the processor has its instructions, and the scalar one,
-// which every processor runs.
+// reads with: the wide and the vector scanners where the processor has their instructions, and
+// the scalar one, which every processor runs.
 std::span<const TokenScanner> availableScanners();
 
 // How many streams the scanner of this name has read in this process, for the tests: into a

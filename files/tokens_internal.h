@@ -1,8 +1,9 @@
 #ifndef MONOTONIC_FILES_TOKENS_INTERNAL_H_
 #define MONOTONIC_FILES_TOKENS_INTERNAL_H_
 
-// What the token scanner's two sources, tokens.cpp and tokens_avx2.cpp, share, and whether this
-// build has the vector scanner at all. Other folders include "files/tokens.h" instead.
+// What the token scanner's sources, tokens.cpp, tokens_avx2.cpp and tokens_avx512.cpp, share, and
+// whether this build has the vector scanners at all. Other folders include "files/tokens.h"
+// instead.
 
 #include <algorithm>
 #include <array>
@@ -20,6 +21,19 @@
 #define MONOTONIC_VECTOR_SCANNER 1
 #else
 #define MONOTONIC_VECTOR_SCANNER 0
+#endif
+
+// The start and the end of a region of a source whose functions are compiled for `instructions`,
+// a target attribute such as target("avx2,bmi"), for the vector scanners' sources.
+#define MONOTONIC_PRAGMA(words) _Pragma(#words)
+#if defined(__clang__)
+#define MONOTONIC_BEGIN_TARGET(instructions) \
+  MONOTONIC_PRAGMA(clang attribute push(__attribute__((instructions)), apply_to = function))
+#define MONOTONIC_END_TARGET MONOTONIC_PRAGMA(clang attribute pop)
+#else
+#define MONOTONIC_BEGIN_TARGET(instructions) \
+  MONOTONIC_PRAGMA(GCC push_options) MONOTONIC_PRAGMA(GCC instructions)
+#define MONOTONIC_END_TARGET MONOTONIC_PRAGMA(GCC pop_options)
 #endif
 
 namespace files_internal {
@@ -68,16 +82,24 @@ Block allocateBlock(std::size_t size, std::unique_ptr<char[]>& storage, Fallback
 std::size_t countTokensByByte(const char* p, const char* end, bool inTokenBefore, bool& inToken);
 
 #if MONOTONIC_VECTOR_SCANNER
-// The vector scanner's fast path, in tokens_avx2.cpp, for a processor with AVX2 and BMI (on any
-// other it would stop at the first such instruction): appends the values of the tokens from `p`
-// on while they lie well inside the block and `count` is short of `limit`, counting each.
-// Returns where it stopped: at whitespace, or at a token for the careful path.
-// Compiled for a Series and a SeriesRange.
+// The window path, in tokens_window.inc, compiled for AVX2 and BMI in tokens_avx2.cpp (the vector
+// scanner) and for AVX-512 beside them in tokens_avx512.cpp (the wide scanner); on a processor
+// without its instructions each would stop at the first of them. Appends the values of the tokens
+// from `p` on while they lie well inside the block and `count` is short of `limit`, counting each.
+// Returns where it stopped: at whitespace, or at a token for the careful path. Compiled for a
+// Series and a SeriesRange.
+namespace avx2 {
 template <typename Output>
 const char* appendTokensByWindow(const char* p, const char* end, Output& output, std::size_t& count,
                                  std::size_t limit);
+}  // namespace avx2
+namespace avx512 {
+template <typename Output>
+const char* appendTokensByWindow(const char* p, const char* end, Output& output, std::size_t& count,
+                                 std::size_t limit);
+}  // namespace avx512
 
-// countTokens by 32 bytes at a time, in tokens_avx2.cpp.
+// countTokens by 32 bytes at a time, in tokens_avx2.cpp, for both scanners.
 std::size_t countTokensByWindow(std::string_view bytes, bool& inToken);
 #endif
 

@@ -38,14 +38,20 @@ TEST(AvailableScanners, NameEachScannerOnceAndEndWithTheOneEveryProcessorRuns) {
   std::vector<std::string_view> names(scanners.size());
   std::transform(scanners.begin(), scanners.end(), names.begin(),
                  [](const TokenScanner& scanner) { return scanner.name; });
+#if MONOTONIC_VECTOR_SCANNER
+  // The tests of every scanner would quietly test fewer of them if one went missing where it runs.
+  const bool hasVector = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+  const bool hasWide = hasVector && __builtin_cpu_supports("avx512f") &&
+                       __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+                       __builtin_cpu_supports("avx512vbmi2");
+  std::vector<std::string_view> expected;
+  if (hasWide) expected.emplace_back("wide");
+  if (hasVector) expected.emplace_back("vector");
+  expected.emplace_back("scalar");
+  EXPECT_EQ(names, expected);
+#endif
   std::sort(names.begin(), names.end());
   EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
-#if MONOTONIC_VECTOR_SCANNER
-  // The tests of every scanner would quietly test the scalar one alone if the vector one went
-  // missing where it runs.
-  const bool hasVector = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
-  EXPECT_EQ(scanners.front().name == "vector", hasVector);
-#endif
 }
 
 TEST(AppendTokenValues, TakesTheLeadingNumberOfEachToken) {
@@ -233,12 +239,20 @@ std::string tokensOfEveryLengthAndSign() {
 }
 
 // The most tokens a window can end: one whose digits ran on from the window before, then 32 of
-// one byte; shifted through every alignment.
+// one byte, the last without digits, so that it ends where it starts; and the most whose digits
+// can start in one: those of a sign that ended the window before, then 32 of one digit. Each
+// shifted through every alignment, with digits that differ from token to token; and, besides,
+// windows where every other token has no digits.
 std::string fullestWindows() {
+  const auto digit = [](int i) { return static_cast<char>('1' + i % 9); };
   std::string text;
   for (std::size_t shift = 0; shift < 64; ++shift) {
     text.append(shift, ' ').append("-98765");
     for (int i = 0; i < 32; ++i) text.append(i % 2 == 0 ? " x" : " 7");
+    text.append(1, '\n').append(shift, ' ').append("-98765");
+    for (int i = 0; i < 31; ++i) text.append(1, ' ').append(1, digit(i));
+    text.append(" x\n").append(shift, ' ').append("-");
+    for (int i = 0; i < 32; ++i) text.append(1, ' ').append(1, digit(i));
     text += '\n';
   }
   return text;
