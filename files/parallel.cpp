@@ -269,8 +269,8 @@ std::size_t placeChunks(std::span<Chunk> chunks, std::size_t limit) {
   return total;
 }
 
-// The second pass over one chunk: converts its tokens into its own range of the series, checks
-// that they are those that the first pass counted, and judges them.
+// The second pass over one chunk: converts its tokens into its own range of the series, judging
+// them as they are put, and checks that they are those that the first pass counted.
 void convertChunk(const Reading& reading, Chunk& chunk, bool firstChunk, Series& series) {
   if (!firstChunk && chunk.begin != chunk.end && !startsAtWhitespace(reading.read, chunk.begin)) {
     return;
@@ -284,7 +284,7 @@ void convertChunk(const Reading& reading, Chunk& chunk, bool firstChunk, Series&
   const std::size_t tokens = reading.scanner.fillTokenValues(
       in, range, cut ? chunk.kept : std::numeric_limits<std::size_t>::max(), reading.how.blockSize);
   chunk.same = !in.endedEarly() && tokens == (cut ? chunk.kept : chunk.tokens);
-  chunk.rising = chunk.same && isMonotonicallyIncreasing(values);
+  chunk.rising = chunk.same && range.rising;
 }
 
 // Whether the series rises across every seam: the first value of each chunk's range against the

@@ -27,10 +27,14 @@ std::size_t appendTokenValues(std::streambuf& in, Series& series,
 
 // The part of a series that one thread fills alone, from `next` up to `end`. Values beyond it are
 // counted but not kept, so that a file which holds more tokens than it did when the range was
-// sized can never have them written outside it.
+// sized can never have them written outside it. Whether the values kept rise is judged as they
+// are put, while they are still in the nearest cache: judged afterwards, the range would be read
+// from memory once more.
 struct SeriesRange {
   std::int32_t* next;
   std::int32_t* end;
+  const std::int32_t* start = next;
+  bool rising = true;
 };
 
 // The number of tokens in `bytes`, where `inToken` says whether the byte before them belongs to a

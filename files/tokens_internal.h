@@ -10,10 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "base/series.h"
 #include "files/tokens.h"
+#include "verdict/verdict.h"
 
 // The vector scanner is written for x86-64 with the compilers' AVX2 and BMI intrinsics; every
 // other processor, and an x86-64 one without them, reads with the scalar scanner alone.
@@ -48,15 +50,24 @@ inline constexpr std::size_t blockLead = 16;
 
 // Where the scanners put a value: at the series' end, or at the range's next place while it lasts.
 inline void appendValue(Series& series, std::int32_t value) { series.push_back(value); }
+// The values just put into `range`, from `from` on, judged with the one kept before them.
+inline void judgePut(SeriesRange& range, const std::int32_t* from) {
+  if (from != range.start) --from;
+  range.rising = range.rising && isMonotonicallyIncreasing(std::span(from, range.next));
+}
 inline void appendValue(SeriesRange& range, std::int32_t value) {
-  if (range.next != range.end) *range.next++ = value;
+  if (range.next == range.end) return;
+  *range.next++ = value;
+  judgePut(range, range.next - 1);
 }
 inline void appendValues(Series& series, const std::int32_t* values, std::size_t count) {
   series.insert(series.end(), values, values + count);
 }
 inline void appendValues(SeriesRange& range, const std::int32_t* values, std::size_t count) {
   const auto room = static_cast<std::size_t>(range.end - range.next);
+  const std::int32_t* const from = range.next;
   range.next = std::copy_n(values, std::min(count, room), range.next);
+  judgePut(range, from);
 }
 
 // A block on the stack, small enough for any stack, for when memory is too short for the usual.
