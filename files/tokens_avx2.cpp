@@ -6,7 +6,7 @@
 // The window path itself, appendTokensByWindow, is tokens_window.inc, which the wide scanner's
 // tokens_avx512.cpp compiles too; here are its two steps for AVX2: masksOf, which finds the kinds
 // of a window's bytes from its two halves, and noteOffsets, which notes where the bits of a mask
-// stand one bit at a time. countTokensByWindow, which both scanners count with, is here alone.
+// stand one bit at a time; and its countTokensByWindow, by 32 bytes at a time.
 
 #include "files/tokens_internal.h"
 
@@ -103,7 +103,7 @@ std::size_t noteOffsets(std::uint32_t offset, std::uint64_t marks, std::size_t f
 // A token starts at each byte that is no whitespace after one that is: each 32 bytes are set
 // beside the 32 that start one byte before them, and the starts are summed in a byte a lane for
 // up to 255 rounds, then in 64-bit sums.
-std::size_t files_internal::countTokensByWindow(std::string_view bytes, bool& inToken) {
+std::size_t files_internal::avx2::countTokensByWindow(std::string_view bytes, bool& inToken) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   if (p == end) return 0;

@@ -1,9 +1,9 @@
 // tokens_avx512.cpp: the wide scanner's fast path, the vector scanner's window path
 // (tokens_window.inc) with its two steps in AVX-512: masksOf takes the kinds of a window's bytes
 // from one 64-byte load, and noteOffsets compresses the positions of a mask's bits into place
-// sixteen at a time, where the vector scanner finds them one bit at a time. It is the only
-// source compiled for AVX-512; the tokens are counted by the vector scanner's
-// countTokensByWindow.
+// sixteen at a time, where the vector scanner finds them one bit at a time. Its
+// countTokensByWindow counts a window's tokens from the same mask of whitespace. It is the only
+// source compiled for AVX-512.
 
 #include "files/tokens_internal.h"
 
@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 #include "files/characters.h"
 
@@ -41,15 +42,24 @@ constexpr std::size_t slotsNotedAtOnce = sizeof(__m512i) / sizeof(std::uint32_t)
 
 namespace {
 
+// The 32-bit lanes of a register, all kept by the zero-masked forms of the steps below, which are
+// then the plain instructions: g++ 12 warns that the plain forms' undefined fill may be used
+// uninitialized.
+constexpr __mmask16 everyLane = 0xFFFF;
+
+// Each whitespace byte is the entry of a table indexed by its low four bits, and no other byte
+// is: a byte with its top bit set looks up 0, and the entries that are no whitespace are 0 too.
+std::uint64_t spaceMask(__m512i bytes) {
+  const __m512i table = _mm512_maskz_broadcast_i32x4(
+      everyLane, _mm_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0));
+  return _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(table, bytes), bytes);
+}
+
 WindowMasks masksOf(const char* window) {
   const __m512i bytes = _mm512_loadu_si512(window);
-  // Whitespace is a space or a byte from '\t' to '\r', which is below 5 once '\t' is taken away;
-  // a digit is below 10 once '0' is.
-  const __m512i fromTab = _mm512_sub_epi8(bytes, _mm512_set1_epi8('\t'));
+  // A digit is below 10 once '0' is taken away.
   const __m512i fromZero = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
-  return {_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(' ')) |
-              _mm512_cmplt_epu8_mask(fromTab, _mm512_set1_epi8(5)),
-          _mm512_cmpge_epu8_mask(fromZero, _mm512_set1_epi8(10)),
+  return {spaceMask(bytes), _mm512_cmpge_epu8_mask(fromZero, _mm512_set1_epi8(10)),
           _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('-')) |
               _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('+'))};
 }
@@ -64,9 +74,6 @@ std::size_t noteOffsets(std::uint32_t offset, std::uint64_t marks, std::size_t f
       17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   __m512i positionsLeft = _mm512_maskz_compress_epi8(marks, positions);
   const __m512i window = _mm512_set1_epi32(static_cast<int>(offset));
-  // Each step below in its zero-masked form with every lane kept, which is the plain instruction:
-  // g++ 12 warns that the plain forms' undefined fill may be used uninitialized.
-  constexpr __mmask16 everyLane = 0xFFFF;
   // The first sixteen are noted whatever the count, since a window of a series file seldom holds
   // more and a branch on none would miss.
   for (std::size_t slot = first;; slot += slotsNotedAtOnce) {
@@ -80,6 +87,21 @@ std::size_t noteOffsets(std::uint32_t offset, std::uint64_t marks, std::size_t f
 }
 
 }  // namespace
+
+// A token starts at each byte that is no whitespace after one that is, as in gatherOffsets: the
+// starts of a window are the bits of one mask, counted at once.
+std::size_t files_internal::avx512::countTokensByWindow(std::string_view bytes, bool& inToken) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  std::size_t count = 0;
+  std::uint64_t afterSpace = inToken ? 0 : 1;
+  for (; end - p >= vectorWindow; p += vectorWindow) {
+    const std::uint64_t space = spaceMask(_mm512_loadu_si512(p));
+    count += static_cast<std::size_t>(std::popcount(~space & ((space << 1) | afterSpace)));
+    afterSpace = space >> 63;
+  }
+  return count + files_internal::countTokensByByte(p, end, afterSpace == 0, inToken);
+}
 
 MONOTONIC_END_TARGET
 
