@@ -145,8 +145,8 @@ __m512i quadMagnitudes(__m512i first, __m512i second) {
 }
 
 // Two batches from four quads, so that the tokens come out of the two registers of magnitudes
-// in turn; both converted, and then the first alone or neither where a token of sixteen digits
-// or more is in the second or the first.
+// in turn. All sixteen values are stored, and the batches before the first that holds a token
+// of sixteen digits or more are counted: two, the first alone, or none.
 std::size_t convertBatchesAtOnce(const char* base, const GatheredOffsets& offsets,
                                  std::size_t first, std::int32_t* values) {
   const std::uint32_t* const ends = offsets.ends.data() + first;
