@@ -51,6 +51,20 @@ void scanTokens(benchmark::State& state, ScanFunction scan) {
   state.SetItemsProcessed(state.iterations() * valueCount);
 }
 
+// The tokens of one block of the same text, as the threaded reader's first pass counts each
+// block that it has just read, which is still in the cache.
+void countTokens(benchmark::State& state, CountFunction count) {
+  const auto blockSize = static_cast<std::size_t>(state.range(0));
+  const std::string text = seriesText(state.range(1) == 0 ? '\n' : ' ');
+  const std::string_view block = std::string_view(text).substr(0, blockSize);
+  // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the loop variable drives the timing.
+  for (auto _ : state) {
+    bool inToken = false;
+    benchmark::DoNotOptimize(count(block, inToken));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(block.size()));
+}
+
 // The value of the first line of /proc/cpuinfo that starts with `key`, or "unknown".
 std::string cpuinfoField(std::string_view key) {
   std::ifstream cpuinfo("/proc/cpuinfo");
@@ -75,8 +89,9 @@ std::string vectorInstructions() {
                          : offered;
 }
 
-// One benchmark a scanner, named after it: scanTokens/vector/block:4096/blank:0. The second
-// argument is the layout: 0 for one value a line, 1 for single blanks between them.
+// Two benchmarks a scanner, named after it: scanTokens/vector/block:4096/blank:0 and
+// countTokens/vector/block:4096/blank:0. The second argument is the layout: 0 for one value a
+// line, 1 for single blanks between them.
 const bool registered = [] {
   benchmark::AddCustomContext("processor", cpuinfoField("model name"));
   benchmark::AddCustomContext("vector instructions", vectorInstructions());
@@ -85,6 +100,11 @@ const bool registered = [] {
                                  scanner.appendTokenValues)
         ->ArgNames({"block", "blank"})
         ->ArgsProduct({{4 << 10, 16 << 10, 64 << 10, 128 << 10, 256 << 10, 1 << 20}, {0, 1}})
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("countTokens/" + std::string(scanner.name)).c_str(), countTokens,
+                                 scanner.countTokens)
+        ->ArgNames({"block", "blank"})
+        ->ArgsProduct({{4 << 10, 128 << 10}, {0, 1}})
         ->Unit(benchmark::kMillisecond);
   }
   return true;

@@ -97,9 +97,10 @@ TEST(LongTokens, AreReadFromEveryOffsetOfAWindowToEveryLaterOne) {
   expectNoneMisread(tally);
 }
 
-// The tokens are converted eight at a time, from gatherings of 256 at the most; a long token
-// ends a batch or a gathering early, and where a gathering ends in the middle of one, the next
-// must start at its first byte.
+// The tokens are converted in batches of eight, two at once by the wide scanner, from gatherings
+// of 256 at the most; a long token ends a batch or a gathering early, in any of the sixteen slots
+// that are converted at once, and where a gathering ends in the middle of one, the next must
+// start at its first byte.
 TEST(LongTokens, AreReadAtEveryPlaceOfABatchAndAtTheEndOfAGathering) {
   Tally tally;
   std::vector<std::size_t> tokensBefore;

@@ -99,19 +99,20 @@ std::size_t countTokensByByte(const char* p, const char* end, bool inTokenBefore
 // from `p` on while they lie well inside the block and `count` is short of `limit`, counting each.
 // Returns where it stopped: at whitespace, or at a token for the careful path. Compiled for a
 // Series and a SeriesRange.
+// Beside it, in each scanner's own source, countTokens for the same scanner: by 32 bytes at a
+// time with AVX2, by 64 with AVX-512.
 namespace avx2 {
 template <typename Output>
 const char* appendTokensByWindow(const char* p, const char* end, Output& output, std::size_t& count,
                                  std::size_t limit);
+std::size_t countTokensByWindow(std::string_view bytes, bool& inToken);
 }  // namespace avx2
 namespace avx512 {
 template <typename Output>
 const char* appendTokensByWindow(const char* p, const char* end, Output& output, std::size_t& count,
                                  std::size_t limit);
-}  // namespace avx512
-
-// countTokens by 32 bytes at a time, in tokens_avx2.cpp, for both scanners.
 std::size_t countTokensByWindow(std::string_view bytes, bool& inToken);
+}  // namespace avx512
 #endif
 
 }  // namespace files_internal
