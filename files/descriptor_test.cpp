@@ -104,8 +104,13 @@ TEST_F(DescriptorReads, RetryInterruptedAndShortReadsAndReportAFailedOne) {
                    std::to_string(reader.threads) + " threads");
       writeFile("input/f.txt", reader.content);
       Series series = {5};
-      EXPECT_EQ(printedWith(c.read, reader.read, reader.threads, series), c.printed);
-      EXPECT_EQ(series, c.series);
+      // On threads, the flat reader takes the whole of so short a file in its first read, and
+      // needs no other: a read fails only after it.
+      const bool inOneRead = c.read == failsAfterTheFirst && reader.threads > 1 &&
+                             reader.read == files_internal::loadFlatFileOnThreads;
+      EXPECT_EQ(printedWith(c.read, reader.read, reader.threads, series),
+                inOneRead ? whole : c.printed);
+      EXPECT_EQ(series, inOneRead ? (Series{10, 20, 30}) : c.series);
     }
   }
 }

@@ -1,12 +1,14 @@
 // parallel.cpp: reading the tokens of a file on several threads, in chunks cut at whitespace and
 // taken in file order: a pass that counts each chunk's tokens, so that the series is sized once
-// and exactly and a reading up to a count stops where the count does, and one that converts each
-// chunk into its own range of it.
+// and exactly and a reading up to a count stops where the count does, and converts each chunk
+// into its own range of it from the bytes it counted once the chunks before have given it its
+// place; and a pass that reads again and converts those whose place came too late.
 
 #include "files/parallel.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <ios>
 #include <limits>
@@ -16,6 +18,7 @@
 #include <span>
 #include <streambuf>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/threads.h"
@@ -25,12 +28,18 @@
 
 namespace {
 
-// Past the first chunk, each thread takes about this many chunks, so that a thread slowed by
-// other work takes fewer, and a count reached early leaves little counted past it; a chunk has at
-// least leastChunk bytes, which cost little to take, and at most mostChunk.
-constexpr std::uint64_t chunksPerThread = 8;
-constexpr std::uint64_t leastChunk = std::uint64_t{1} << 18;
-constexpr std::uint64_t mostChunk = std::uint64_t{64} << 20;
+// The bytes read past a chunk's even end with it, where its last border most often is.
+constexpr std::size_t borderRoom = 4096;
+// The bytes of each chunk past the first: few enough that the thread which counts a chunk holds
+// all of it, with the room after it, in one block, and converts it from there without reading it
+// again while it is still in the cache; a thread slowed by other work then holds up little, and a
+// count reached early leaves little counted past it.
+constexpr std::uint64_t heldChunk = defaultBlockSize - borderRoom;
+// How long a thread that has counted a chunk waits for the chunks before it to be counted, which
+// gives the chunk its place in the series: a few times what a chunk takes to be read and counted,
+// far less than a thread that has lost its processor holds the others up. The chunk is read again
+// by the second pass after that.
+constexpr std::chrono::microseconds longestWaitForPlace{1000};
 // A border's whitespace is most often a few bytes on: its search reads this much first, then
 // whole blocks.
 constexpr std::size_t firstLook = 256;
@@ -51,22 +60,21 @@ struct Chunk {
   std::uint64_t end = 0;
   std::size_t tokens = 0;
   bool counted = false;
-  // Where its values start in the series, and how many of its tokens are kept: past the limit,
-  // none.
+  // Where its values start in the series, and how many of its tokens are kept, written under the
+  // pass's lock once the chunks before it are counted; past the limit, none are kept.
   std::size_t first = 0;
   std::size_t kept = 0;
-  // Found by the second pass: whether it read the tokens that the first pass counted, and whether
-  // their values rise; a chunk that changed may have left part of its range unwritten, and gives
-  // no verdict.
+  // Found where it is converted: whether it read the tokens that the first pass counted, and
+  // whether their values rise; a chunk that changed may have left part of its range unwritten, and
+  // gives no verdict. Converted says whether the first pass converted it.
   bool same = false;
   bool rising = false;
+  bool converted = false;
 };
 
-// The size of each chunk but the first, to share `bytes` out among the threads.
-std::uint64_t chunkSize(std::uint64_t bytes, const ParallelRead& how) {
-  if (how.chunkBytes != 0) return how.chunkBytes;
-  const std::uint64_t shared = bytes / (std::max<std::size_t>(how.threads, 1) * chunksPerThread);
-  return std::clamp(shared, leastChunk, mostChunk);
+// The size of each chunk but the first.
+std::uint64_t chunkSize(const ParallelRead& how) {
+  return how.chunkBytes != 0 ? how.chunkBytes : heldChunk;
 }
 
 // The first chunk, small enough to be counted before any thread starts, so that a count which it
@@ -74,24 +82,17 @@ std::uint64_t chunkSize(std::uint64_t bytes, const ParallelRead& how) {
 Chunk firstChunk(std::uint64_t begin, std::uint64_t end, const ParallelRead& how) {
   const std::uint64_t first = how.firstChunkBytes != 0 ? how.firstChunkBytes : defaultBlockSize;
   Chunk chunk{begin, begin + std::min(first, end - begin)};
-  chunk.reach = chunk.to + std::min(chunkSize(0, how), end - chunk.to);
+  chunk.reach = chunk.to + std::min(chunkSize(how), end - chunk.to);
   return chunk;
 }
 
-// The chunks after the first, sized to share out the bytes that the limit is likely to need, as
-// the first chunk's tokens foretell them with a quarter more: all of them where it holds none.
-void planTheRest(std::vector<Chunk>& chunks, std::uint64_t end, const ParallelRead& how,
-                 std::size_t limit) {
-  const Chunk first = chunks.front();
-  const std::uint64_t rest = end - first.to;
-  auto likely = static_cast<double>(rest);
-  if (limit != std::numeric_limits<std::size_t>::max() && first.tokens != 0) {
-    likely = static_cast<double>(limit - first.tokens) * 1.25 *
-             static_cast<double>(first.to - first.from) / static_cast<double>(first.tokens);
-  }
-  const std::uint64_t size =
-      chunkSize(static_cast<std::uint64_t>(std::min(likely, static_cast<double>(rest))), how);
-  for (std::uint64_t from = first.to; from < end; from = chunks.back().to) {
+// The chunks after the first, up to the end of the input. There are many of them, which the
+// vector takes room for once: grown by doubling, it would take twice as much.
+void planTheRest(std::vector<Chunk>& chunks, std::uint64_t end, const ParallelRead& how) {
+  const std::uint64_t size = chunkSize(how);
+  const std::uint64_t rest = end - chunks.front().to;
+  chunks.reserve(1 + static_cast<std::size_t>(rest / size + (rest % size != 0 ? 1 : 0)));
+  for (std::uint64_t from = chunks.front().to; from < end; from = chunks.back().to) {
     chunks.push_back(Chunk{from, from + std::min(size, end - from)});
   }
   for (std::size_t i = 1; i < chunks.size(); ++i) {
@@ -122,13 +123,14 @@ std::optional<std::uint64_t> nextWhitespace(const ReadAt& read, std::uint64_t fr
 enum class Counted { whole, ended, noWhitespace, abandoned };
 
 // What the threads of the first pass share: the next chunk to take, and how far the chunks
-// counted reach in file order, without a gap, and how many tokens they hold.
+// counted reach in file order, without a gap, and how many tokens they hold. The prefix is
+// written under the lock, after the places of its chunks, and read by threads that wait for it.
 struct Counting {
   std::size_t limit = 0;
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
   std::mutex lock;
-  std::size_t prefix = 0;
+  std::atomic<std::size_t> prefix{0};
   std::size_t prefixTokens = 0;
   bool ended = false;
   bool noWhitespace = false;
@@ -177,6 +179,7 @@ Counted countChunk(const Reading& reading, std::vector<Chunk>& chunks, std::size
                    const files_internal::Block& block, const Counting& counting) {
   Chunk& chunk = chunks[i];
   chunk.begin = chunk.from;
+  chunk.tokens = 0;
   Counted counted =
       i == 0 ? Counted::whole : findBorder(reading, chunk.from, chunk.to, block, chunk.begin);
   bool inToken = false;
@@ -190,32 +193,117 @@ Counted countChunk(const Reading& reading, std::vector<Chunk>& chunks, std::size
   return counted;
 }
 
-// Notes how the first pass left chunk `i`, and stops the pass once the chunks counted in file
-// order hold the limit, or where a chunk could not be counted.
+// The first pass over chunk `i` from `held`, the bytes from its even start on that one read
+// gave: the same as countChunk, or nothing where they end before its last border, or before the
+// search for it gives up.
+std::optional<Counted> countHeldChunk(const Reading& reading, Chunk& chunk, bool first,
+                                      std::string_view held) {
+  const std::uint64_t heldEnd = chunk.from + held.size();
+  if (heldEnd < chunk.to) return std::nullopt;
+  // The first whitespace from `from` on, short of `limit`; `limit` where there is none.
+  const auto whitespace = [&](std::uint64_t from, std::uint64_t limit) {
+    const char* const start = held.data() + (from - chunk.from);
+    const char* const stop = held.data() + (limit - chunk.from);
+    return from + static_cast<std::uint64_t>(
+                      std::find_if(start, stop, [](char c) { return isSpace(c); }) - start);
+  };
+  chunk.begin = first ? chunk.from : whitespace(chunk.from, chunk.to);
+  if (chunk.begin == chunk.to && chunk.to != reading.end) return Counted::noWhitespace;
+  bool inToken = false;
+  chunk.tokens = reading.scanner.countTokens(
+      held.substr(chunk.begin - chunk.from, chunk.to - chunk.begin), inToken);
+  chunk.end = chunk.to;
+  if (chunk.to == reading.end) return Counted::whole;
+  const std::uint64_t searched = std::min(heldEnd, chunk.reach);
+  chunk.end = whitespace(chunk.to, searched);
+  if (chunk.end == searched) {
+    if (searched != chunk.reach) return std::nullopt;
+    if (chunk.reach != reading.end) return Counted::noWhitespace;
+  }
+  if (chunk.end != chunk.to && !inToken) ++chunk.tokens;
+  return Counted::whole;
+}
+
+// Notes how the first pass left chunk `i`, places the chunks that are counted in file order, and
+// stops the pass once they hold the limit, or where a chunk could not be counted.
 void noteCounted(Counting& counting, std::vector<Chunk>& chunks, std::size_t i, Counted counted) {
   const std::lock_guard<std::mutex> held(counting.lock);
   counting.ended = counting.ended || counted == Counted::ended;
   counting.noWhitespace = counting.noWhitespace || counted == Counted::noWhitespace;
   chunks[i].counted = counted == Counted::whole;
-  while (counting.prefix < chunks.size() && chunks[counting.prefix].counted &&
-         counting.prefixTokens < counting.limit) {
-    counting.prefixTokens += chunks[counting.prefix].tokens;
-    ++counting.prefix;
+  std::size_t prefix = counting.prefix.load(std::memory_order_relaxed);
+  for (; prefix < chunks.size() && chunks[prefix].counted && counting.prefixTokens < counting.limit;
+       ++prefix) {
+    Chunk& placed = chunks[prefix];
+    placed.first = counting.prefixTokens;
+    placed.kept = std::min(placed.tokens, counting.limit - counting.prefixTokens);
+    counting.prefixTokens += placed.tokens;
   }
+  counting.prefix.store(prefix, std::memory_order_release);
   if (counting.prefixTokens >= counting.limit || counted != Counted::whole) counting.stop = true;
 }
 
+// Converts the tokens that `fill` reads into the range of `chunk`, and notes whether they are
+// those that the first pass counted, and rise.
+template <typename Fill>
+void convertInto(Chunk& chunk, Series& series, const Fill& fill) {
+  SeriesRange range{series.data() + chunk.first, series.data() + chunk.first + chunk.kept};
+  // A chunk cut short by the limit is read only as far as its last kept token; any other to its
+  // end, so that a token more shows.
+  const bool cut = chunk.kept < chunk.tokens;
+  const std::size_t tokens =
+      fill(range, cut ? chunk.kept : std::numeric_limits<std::size_t>::max());
+  chunk.same = tokens == (cut ? chunk.kept : chunk.tokens);
+  chunk.rising = chunk.same && range.rising;
+}
+
+// Converts chunk `i` from `bytes`, the bytes from its first border to its end that its count read,
+// behind the lead of a block, once the chunks before it give it its place; unless that takes too
+// long, or the pass stops, or the series has no room for it yet.
+void convertHeldChunk(const Reading& reading, std::vector<Chunk>& chunks, std::size_t i,
+                      Counting& counting, char* bytes, Series& series) {
+  const auto deadline = std::chrono::steady_clock::now() + longestWaitForPlace;
+  while (counting.prefix.load(std::memory_order_acquire) <= i) {
+    if (counting.stop || std::chrono::steady_clock::now() > deadline) return;
+    std::this_thread::yield();
+  }
+  Chunk& chunk = chunks[i];
+  if (chunk.first + chunk.kept > series.size()) return;
+  // The bytes in front of the first border belong to the chunk before.
+  std::fill(bytes - files_internal::blockLead, bytes, ' ');
+  const std::string_view held(bytes, chunk.end - chunk.begin);
+  convertInto(chunk, series, [&](SeriesRange& range, std::size_t limit) {
+    return reading.scanner.fillTokenValuesFromBytes(held, range, limit);
+  });
+  chunk.converted = true;
+}
+
 // The first pass on one thread: takes the next chunk and counts it, until none is left short of
-// `bound` or the pass stops.
+// `bound` or the pass stops; converts each chunk that one read holds where `series` has room for
+// it.
 void countInTurn(const Reading& reading, std::vector<Chunk>& chunks, Counting& counting,
-                 std::size_t bound) {
+                 std::size_t bound, Series& series) {
   std::unique_ptr<char[]> storage;
   files_internal::FallbackBlock fallback;  // NOLINT(*-member-init): read into before it is used.
+  const files_internal::Block block =
+      files_internal::allocateBlock(defaultBlockSize, storage, fallback);
   // Never larger than the usual block, which is large enough for a count.
-  const files_internal::Block block = files_internal::allocateBlock(
-      std::clamp<std::size_t>(reading.how.blockSize, 1, defaultBlockSize), storage, fallback);
+  const files_internal::Block counted{
+      block.data,
+      std::min(block.size, std::clamp<std::size_t>(reading.how.blockSize, 1, defaultBlockSize))};
+  const bool convert = reading.how.readOnce && !series.empty();
   for (std::size_t i = counting.next++; i < bound && !counting.stop; i = counting.next++) {
-    noteCounted(counting, chunks, i, countChunk(reading, chunks, i, block, counting));
+    Chunk& chunk = chunks[i];
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(block.size, chunk.reach - chunk.from));
+    const std::optional<Counted> held = countHeldChunk(
+        reading, chunk, i == 0, {block.data, reading.read(chunk.from, block.data, wanted)});
+    noteCounted(counting, chunks, i,
+                held ? *held : countChunk(reading, chunks, i, counted, counting));
+    if (convert && held == Counted::whole) {
+      convertHeldChunk(reading, chunks, i, counting, block.data + (chunk.begin - chunk.from),
+                       series);
+    }
   }
 }
 
@@ -257,34 +345,18 @@ bool startsAtWhitespace(const ReadAt& read, std::uint64_t offset) {
   return read(offset, &byte, 1) == 1 && isSpace(byte);
 }
 
-// Gives each chunk its place in the series, keeping no token past `limit`, and returns how many
-// values the series holds then.
-std::size_t placeChunks(std::span<Chunk> chunks, std::size_t limit) {
-  std::size_t total = 0;
-  for (Chunk& chunk : chunks) {
-    chunk.first = total;
-    chunk.kept = std::min(chunk.tokens, limit - total);
-    total += chunk.kept;
-  }
-  return total;
-}
-
-// The second pass over one chunk: converts its tokens into its own range of the series, judging
-// them as they are put, and checks that they are those that the first pass counted.
+// The second pass over one chunk: reads its tokens again and converts them into its own range of
+// the series, judging them as they are put, and checks that they are those that the first pass
+// counted.
 void convertChunk(const Reading& reading, Chunk& chunk, bool firstChunk, Series& series) {
   if (!firstChunk && chunk.begin != chunk.end && !startsAtWhitespace(reading.read, chunk.begin)) {
     return;
   }
   ChunkBuffer in(reading.read, chunk.begin, chunk.end);
-  const std::span<std::int32_t> values(series.data() + chunk.first, chunk.kept);
-  SeriesRange range{values.data(), values.data() + values.size()};
-  // A chunk cut short by the limit is read only as far as its last kept token; any other to its
-  // end, so that a token more shows.
-  const bool cut = chunk.kept < chunk.tokens;
-  const std::size_t tokens = reading.scanner.fillTokenValues(
-      in, range, cut ? chunk.kept : std::numeric_limits<std::size_t>::max(), reading.how.blockSize);
-  chunk.same = !in.endedEarly() && tokens == (cut ? chunk.kept : chunk.tokens);
-  chunk.rising = chunk.same && range.rising;
+  convertInto(chunk, series, [&](SeriesRange& range, std::size_t limit) {
+    return reading.scanner.fillTokenValues(in, range, limit, reading.how.blockSize);
+  });
+  chunk.same = chunk.same && !in.endedEarly();
 }
 
 // Whether the series rises across every seam: the first value of each chunk's range against the
@@ -307,28 +379,33 @@ bool bordersMeet(std::span<const Chunk> chunks) {
 }
 
 // The first pass: counts the first chunk here, then the others on the threads, in file order,
-// until those counted hold the limit or one cannot be counted. Threads start only where
-// `startThreads`.
+// until those counted hold the limit or one cannot be counted, converting those that it can into
+// `series`. Threads start only where `startThreads`.
 void countChunks(const Reading& reading, std::vector<Chunk>& chunks, Counting& counting,
-                 bool startThreads) {
-  countInTurn(reading, chunks, counting, 1);
+                 Series& series, bool startThreads) {
+  countInTurn(reading, chunks, counting, 1, series);
   if (counting.stop || chunks.front().to == reading.end) return;
-  planTheRest(chunks, reading.end, reading.how, counting.limit);
+  planTheRest(chunks, reading.end, reading.how);
   counting.next = 1;
   runOnThreads(
       std::clamp<std::size_t>(reading.how.threads, 1, chunks.size() - 1),
-      [&](std::size_t) { countInTurn(reading, chunks, counting, chunks.size()); }, startThreads);
+      [&](std::size_t) { countInTurn(reading, chunks, counting, chunks.size(), series); },
+      startThreads);
 }
 
-// The second pass: converts each chunk, taken in turn by the threads.
+// The second pass: converts each chunk that the first did not, taken in turn by the threads.
 void convertChunks(const Reading& reading, std::span<Chunk> chunks, Series& series) {
-  if (chunks.empty()) return;
+  std::vector<std::size_t> left;
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    if (!chunks[i].converted) left.push_back(i);
+  }
+  if (left.empty()) return;
   std::atomic<std::size_t> next{0};
   runOnThreads(
-      std::clamp<std::size_t>(reading.how.threads, 1, chunks.size()),
+      std::clamp<std::size_t>(reading.how.threads, 1, left.size()),
       [&](std::size_t) {
-        for (std::size_t i = next++; i < chunks.size(); i = next++) {
-          convertChunk(reading, chunks[i], i == 0, series);
+        for (std::size_t k = next++; k < left.size(); k = next++) {
+          convertChunk(reading, chunks[left[k]], left[k] == 0, series);
         }
       },
       reading.how.startThreads);
@@ -354,17 +431,23 @@ std::optional<bool> readTokenValuesInParallel(const ReadAt& read, std::uint64_t 
   std::vector<Chunk> chunks{firstChunk(begin, end, how)};
   Counting counting;
   counting.limit = limit;
-  // A thread's stack, which the system may keep after the thread ends, is not to take the room of
-  // a series that has none yet: the first pass then counts on this thread alone.
-  countChunks(reading, chunks, counting, how.startThreads && series.capacity() != 0);
+  // With room reserved, the first pass converts into it, and no page is touched here: each thread
+  // touches its own first. A thread's stack, which the system may keep after the thread ends, is
+  // not to take the room of a series that has none yet: the first pass then counts on this thread
+  // alone, and converts nothing.
+  const bool room = series.capacity() != 0;
+  series.resize(series.capacity());
+  countChunks(reading, chunks, counting, series, how.startThreads && room);
   if (counting.ended) return std::nullopt;
-  if (counting.noWhitespace) return readInOnePass(reading, begin, series, limit);
+  if (counting.noWhitespace) {
+    series.clear();
+    return readInOnePass(reading, begin, series, limit);
+  }
   // Every chunk counted, or as many as hold the limit, each to where the next one begins.
   const std::span<Chunk> counted(chunks.data(), counting.prefix);
   if (!bordersMeet(counted)) return std::nullopt;
   if (how.betweenPasses) how.betweenPasses();
-  // With room reserved, no page is touched here: each thread touches its own first.
-  series.resize(placeChunks(counted, limit));
+  series.resize(std::min(counting.prefixTokens, limit));
   convertChunks(reading, counted, series);
   if (std::any_of(counted.begin(), counted.end(), [](const Chunk& c) { return !c.same; })) {
     return std::nullopt;

@@ -25,6 +25,7 @@ struct ParallelRead {
   // `startThreads` is false, as where no thread can be started.
   std::size_t threads = 1;
   bool startThreads = true;
+  // The bytes that each read asks for where a chunk is not read whole at once.
   std::size_t blockSize = defaultBlockSize;
   // The bytes of the first chunk and of each other one, chosen by the bytes and the threads where
   // 0; the tests choose them to put the borders where they want.
@@ -32,6 +33,10 @@ struct ParallelRead {
   std::uint64_t chunkBytes = 0;
   // The scanner whose fill and count the threads read with: the fastest where none is named.
   const TokenScanner* scanner = nullptr;
+  // Whether a chunk is converted from the bytes that its count read, where the chunks before it
+  // are counted soon enough to give it its place: false reads every chunk again to convert it, as
+  // where its place comes too late, for the tests of a file that changes between the passes.
+  bool readOnce = true;
   // Runs between the pass that counts the tokens and the pass that converts them, where a test
   // changes the file.
   std::function<void()> betweenPasses;
@@ -40,10 +45,12 @@ struct ParallelRead {
 // Reads the tokens of the bytes from `begin` to `end`, up to `limit` of them, into `series`, which
 // must be empty, in two passes over the same chunks on up to `how.threads` threads: one counts
 // the tokens of each chunk, taking the chunks in file order and no more of them once those before
-// hold `limit` tokens, the other converts each of those chunks into its own range and judges it,
-// and the seams between the ranges are judged after. The series is sized between the passes, and
-// no thread is started before it has its memory: without room reserved for all that it will
-// hold, the first pass counts on this thread, and the series takes exactly what the count needs.
+// hold `limit` tokens, and converts each of those chunks into its own range and judges it, from
+// the bytes that it counted, once the chunks before have given it its place; the other reads
+// again and converts those chunks whose place came too late, and the seams between the ranges
+// are judged after. No thread is started before the series has its memory: without room reserved
+// for all that it will hold, the first pass counts on this thread and converts nothing, and the
+// series takes exactly what the count needs.
 // Where a border's search for whitespace passes the next chunk's start, the bytes are read in one
 // pass on this thread instead. Returns whether the series read is strictly increasing, or nothing
 // when the passes did not read the same bytes, or the input ended before `end`; the series is then

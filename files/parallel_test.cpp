@@ -6,6 +6,7 @@
 #include "files/parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -51,16 +52,20 @@ Series firstOf(const Series& values, std::size_t count) {
           values.begin() + static_cast<std::ptrdiff_t>(std::min(count, values.size()))};
 }
 
-// `how`'s chunks of `text` read on this thread alone, as where no thread can be started, at each
-// block size and with the limit in every chunk, give the first values of `expected`.
+// `how`'s chunks of `text` read on this thread alone, as where no thread can be started, with the
+// limit in every chunk, give the first values of `expected`: each chunk converted from the bytes
+// that its count read, and each read again at every block size.
 void expectEveryLimitReadOnThisThread(const std::string& text, const Series& expected,
                                       ParallelRead how) {
   how.startThreads = false;
   for (const std::size_t blockSize : {1U, 2U, 7U, 64U}) {
     how.blockSize = blockSize;
-    for (std::size_t limit = 0; limit <= expected.size() + 1; ++limit) {
-      EXPECT_EQ(valuesReadInParallel(text, how, limit), firstOf(expected, limit))
-          << "block size " << blockSize << ", limit " << limit;
+    for (const bool readOnce : {true, false}) {
+      how.readOnce = readOnce;
+      for (std::size_t limit = 0; limit <= expected.size() + 1; ++limit) {
+        EXPECT_EQ(valuesReadInParallel(text, how, limit), firstOf(expected, limit))
+            << "block size " << blockSize << ", read once " << readOnce << ", limit " << limit;
+      }
     }
   }
 }
@@ -124,6 +129,65 @@ TEST(ReadTokenValuesInParallel, ReadsBytesWhoseBorderIsPastTheNextChunkInOnePass
     EXPECT_EQ(valuesReadInParallel(c.text, inChunksOf(3, 100, 100)), referenceValuesOf(c.text));
     EXPECT_EQ(streamsReadBy(fastest.name) - before, c.onePassReads);
   }
+}
+
+// A chunk is read in one read with the room after it where its last border most often is, and
+// converted from there; where it is larger than that read, or its last border lies past it, it
+// is counted and converted a block at a time as it is read, and gives the same values.
+TEST(ReadTokenValuesInParallel, ReadsChunksLargerThanOneReadTakes) {
+  std::string manyTokens;
+  for (int i = 0; manyTokens.size() < 600'000; ++i) manyTokens += std::to_string(i * 7) + '\n';
+  // A token of 20,000 bytes from just before the end of the second chunk of 120,000.
+  std::string longTokenAtABorder =
+      "1 2 " + std::string(239'900 - 4, ' ') + std::string(20'000, '9');
+  longTokenAtABorder += " 3 4 " + std::string(100'000, ' ') + "5";
+  const struct {
+    const char* name;
+    const std::string& text;
+    std::uint64_t chunkBytes;
+  } cases[] = {
+      {"chunks larger than a read", manyTokens, 200'000},
+      {"a border past the room after a chunk", longTokenAtABorder, 120'000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::size_t threads : {1U, 3U}) {
+      EXPECT_EQ(valuesReadInParallel(c.text, inChunksOf(threads, c.chunkBytes, c.chunkBytes)),
+                referenceValuesOf(c.text))
+          << threads;
+    }
+  }
+}
+
+// A thread that has counted its chunk before the chunk ahead of it is counted waits only a while
+// for it: the chunk is then read again by the second pass, and gives the same values.
+TEST(ReadTokenValuesInParallel, ReadsAgainAChunkWhosePlaceCameLate) {
+  const std::string text = "100000000 200000000 300000000 400000000 500000000 ";
+  std::mutex lock;
+  std::condition_variable readPastThirdChunk;
+  bool pastThirdChunk = false;
+  std::atomic<int> readsOfThirdChunk{0};
+  const ReadAt read = [&](std::uint64_t offset, char* to, std::size_t size) {
+    if (offset >= 20 && offset < 30) ++readsOfThirdChunk;
+    std::unique_lock<std::mutex> held(lock);
+    if (offset >= 30) {
+      pastThirdChunk = true;
+      readPastThirdChunk.notify_all();
+    }
+    // The second chunk's count waits until a thread has given up on the third chunk and gone on
+    // to the fourth.
+    if (offset == 10) {
+      readPastThirdChunk.wait_for(held, std::chrono::seconds(20), [&] { return pastThirdChunk; });
+    }
+    held.unlock();
+    return readAtOf(text)(offset, to, size);
+  };
+  Series series;
+  series.reserve(text.size());
+  EXPECT_EQ(readTokenValuesInParallel(read, 0, text.size(), series, inChunksOf(2, 10, 10)),
+            std::optional<bool>(true));
+  EXPECT_EQ(series, referenceValuesOf(text));
+  EXPECT_GE(readsOfThirdChunk, 2);
 }
 
 // The bytes of `text` as the threads read them, with the furthest offset that any read reached.
@@ -215,6 +279,8 @@ TEST(ReadTokenValuesInParallel, SeesBytesThatChangedBetweenThePasses) {
     series.reserve(bytes.size());
     ParallelRead how = inChunksOf(4, c.chunkBytes, c.chunkBytes);
     how.blockSize = 16;
+    // Every chunk read again, as a chunk is whose place comes too late to convert it at once.
+    how.readOnce = false;
     how.betweenPasses = [&bytes, &c] { bytes = c.changed; };
     EXPECT_FALSE(readTokenValuesInParallel(readAtLive(bytes), 0, bytes.size(), series, how, c.limit)
                      .has_value());
@@ -255,9 +321,9 @@ TEST(ReadTokenValuesInParallel, SeesABorderThatTwoChunksFoundApart) {
   std::string bytes = "100000000 200000000 300000000 400000000 ";
   int readsAtTheBorder = 0;
   const ReadAt read = [&](std::uint64_t offset, char* to, std::size_t size) {
-    // The second chunk's search for its first border reads from its even start after the first
-    // chunk's search for its end did: the blank that both look for has moved back by then.
-    if (offset == 10 && ++readsAtTheBorder == 2) bytes = "100000000 20000000 3000000000 400000000 ";
+    // The first chunk's read reaches past its end, to its last border; the second chunk's read
+    // from its even start comes after it: the blank that both look for has moved back by then.
+    if (offset == 10 && ++readsAtTheBorder == 1) bytes = "100000000 20000000 3000000000 400000000 ";
     return readAtOf(bytes)(offset, to, size);
   };
   ParallelRead how = inChunksOf(1, 10, 10);
@@ -265,7 +331,7 @@ TEST(ReadTokenValuesInParallel, SeesABorderThatTwoChunksFoundApart) {
   Series series;
   series.reserve(bytes.size());
   EXPECT_FALSE(readTokenValuesInParallel(read, 0, bytes.size(), series, how).has_value());
-  EXPECT_EQ(readsAtTheBorder, 2);
+  EXPECT_EQ(readsAtTheBorder, 1);
 }
 
 // The threaded reader passes on the failure of `read` over `size` bytes, read as `how` says.

@@ -351,8 +351,36 @@ const char* readCarefully(const char* p, const char* end, CarefulToken& token) {
 template <auto appendFast>
 std::atomic<std::size_t> streamsRead{0};
 
-// The scanner over blocks, with `appendFast` reading the plain tokens well inside a block and the
-// careful path the rest.
+// Reads the tokens of one block from `p` to `end` into `output`, with `appendFast` reading the
+// plain tokens well inside it and the careful path the rest; `token` carries the one that the
+// block's end cuts. Returns whether `limit` tokens have been read.
+template <typename Output,
+          const char* (*appendFast)(const char*, const char*, Output&, std::size_t&, std::size_t)>
+bool readBlock(const char* p, const char* const end, Output& output, std::size_t& count,
+               std::size_t limit, CarefulToken& token) {
+  while (p != end) {
+    if (token.phase == Phase::between) {
+      p = appendFast(p, end, output, count, limit);
+      if (count == limit) return true;
+    }
+    p = readCarefully(p, end, token);
+    if (p == end) break;
+    files_internal::appendValue(output, tokenValue(token.negative, token.magnitude));
+    if (++count == limit) return true;
+  }
+  return false;
+}
+
+// Puts the value of the token that the input ended in, if it ended in one.
+template <typename Output>
+void readLastToken(const CarefulToken& token, Output& output, std::size_t& count) {
+  if (token.phase != Phase::between) {
+    files_internal::appendValue(output, tokenValue(token.negative, token.magnitude));
+    ++count;
+  }
+}
+
+// The scanner over blocks read from a stream.
 template <typename Output,
           const char* (*appendFast)(const char*, const char*, Output&, std::size_t&, std::size_t)>
 std::size_t appendTokenValuesWith(std::streambuf& in, Output& output, std::size_t limit,
@@ -371,23 +399,29 @@ std::size_t appendTokenValuesWith(std::streambuf& in, Output& output, std::size_
     const std::streamsize received = in.sgetn(block.data, asked);
     if (received <= 0) break;
     ended = received < asked;
-    const char* p = block.data;
-    const char* const end = p + received;
-    while (p != end) {
-      if (token.phase == Phase::between) {
-        p = appendFast(p, end, output, count, limit);
-        if (count == limit) return count;
-      }
-      p = readCarefully(p, end, token);
-      if (p == end) break;
-      files_internal::appendValue(output, tokenValue(token.negative, token.magnitude));
-      if (++count == limit) return count;
+    if (readBlock<Output, appendFast>(block.data, block.data + received, output, count, limit,
+                                      token)) {
+      return count;
     }
   }
-  if (token.phase != Phase::between) {
-    files_internal::appendValue(output, tokenValue(token.negative, token.magnitude));
-    ++count;
+  readLastToken(token, output, count);
+  return count;
+}
+
+// The same over bytes already in memory, as one block.
+template <const char* (*appendFast)(const char*, const char*, SeriesRange&, std::size_t&,
+                                    std::size_t)>
+std::size_t fillTokenValuesFromBytesWith(std::string_view bytes, SeriesRange& range,
+                                         std::size_t limit) {
+  streamsRead<appendFast>.fetch_add(1, std::memory_order_relaxed);
+  std::size_t count = 0;
+  if (limit == 0) return count;
+  CarefulToken token;
+  if (readBlock<SeriesRange, appendFast>(bytes.data(), bytes.data() + bytes.size(), range, count,
+                                         limit, token)) {
+    return count;
   }
+  readLastToken(token, range, count);
   return count;
 }
 
@@ -446,19 +480,22 @@ constexpr ScannerEntry allScanners[] = {
 #if MONOTONIC_VECTOR_SCANNER
     {{"wide", appendTokenValuesWith<Series, files_internal::avx512::appendTokensByWindow<Series>>,
       appendTokenValuesWith<SeriesRange, files_internal::avx512::appendTokensByWindow<SeriesRange>>,
+      fillTokenValuesFromBytesWith<files_internal::avx512::appendTokensByWindow<SeriesRange>>,
       files_internal::avx512::countTokensByWindow},
      processorHasWideInstructions,
      &streamsRead<files_internal::avx512::appendTokensByWindow<Series>>,
      &streamsRead<files_internal::avx512::appendTokensByWindow<SeriesRange>>},
     {{"vector", appendTokenValuesWith<Series, files_internal::avx2::appendTokensByWindow<Series>>,
       appendTokenValuesWith<SeriesRange, files_internal::avx2::appendTokensByWindow<SeriesRange>>,
+      fillTokenValuesFromBytesWith<files_internal::avx2::appendTokensByWindow<SeriesRange>>,
       files_internal::avx2::countTokensByWindow},
      processorHasVectorInstructions,
      &streamsRead<files_internal::avx2::appendTokensByWindow<Series>>,
      &streamsRead<files_internal::avx2::appendTokensByWindow<SeriesRange>>},
 #endif
     {{"scalar", appendTokenValuesWith<Series, appendTokensByWord<Series>>,
-      appendTokenValuesWith<SeriesRange, appendTokensByWord<SeriesRange>>, countTokensByWord},
+      appendTokenValuesWith<SeriesRange, appendTokensByWord<SeriesRange>>,
+      fillTokenValuesFromBytesWith<appendTokensByWord<SeriesRange>>, countTokensByWord},
      everyProcessorRuns,
      &streamsRead<appendTokensByWord<Series>>,
      &streamsRead<appendTokensByWord<SeriesRange>>},

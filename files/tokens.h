@@ -42,11 +42,15 @@ struct SeriesRange {
 std::size_t countTokens(std::string_view bytes, bool& inToken);
 
 // appendTokenValues by one way of reading the blocks; the same into a range, which returns the
-// number of tokens read, kept or not; and countTokens.
+// number of tokens read, kept or not; the same into a range from bytes already in memory, read as
+// one block, so the blockLead bytes in front of them must be readable and hold no token (see
+// tokens_internal.h); and countTokens.
 using ScanFunction = std::size_t (*)(std::streambuf& in, Series& series, std::size_t limit,
                                      std::size_t blockSize);
 using FillFunction = std::size_t (*)(std::streambuf& in, SeriesRange& range, std::size_t limit,
                                      std::size_t blockSize);
+using FillFromBytesFunction = std::size_t (*)(std::string_view bytes, SeriesRange& range,
+                                              std::size_t limit);
 using CountFunction = std::size_t (*)(std::string_view bytes, bool& inToken);
 
 // A way of reading the blocks, which gives the same values as any other for every input.
@@ -54,6 +58,7 @@ struct TokenScanner {
   std::string_view name;
   ScanFunction appendTokenValues;
   FillFunction fillTokenValues;
+  FillFromBytesFunction fillTokenValuesFromBytes;
   CountFunction countTokens;
 };
 
