@@ -4,8 +4,9 @@
 //
 // Every scanner is appendTokenValuesWith, each with its own fast path. It reads the stream a
 // block at a time into a buffer aligned to a cache line, with blockLead blanks in front of it
-// (allocateBlock), and between tokens hands the block to the fast path, which reads whole tokens
-// as long as they lie well inside the block, without ever looking at the block's end. The scalar
+// (allocateBlock), and readBlock, between tokens, hands the block to the fast path, which reads
+// whole tokens as long as they lie well inside the block, without ever looking at the block's end;
+// fillTokenValuesFromBytesWith hands readBlock bytes already in memory instead. The scalar
 // one, appendTokensByWord, reads a plain token, a sign and one to fifteen digits followed by
 // whitespace, from two 8-byte words while plainTokenReach bytes remain.
 //
