@@ -80,7 +80,7 @@ std::uint64_t chunkSize(const ParallelRead& how) {
 // The first chunk, small enough to be counted before any thread starts, so that a count which it
 // holds starts none; the search for its end gives up where the smallest chunk after it would.
 Chunk firstChunk(std::uint64_t begin, std::uint64_t end, const ParallelRead& how) {
-  const std::uint64_t first = how.firstChunkBytes != 0 ? how.firstChunkBytes : defaultBlockSize;
+  const std::uint64_t first = how.firstChunkBytes != 0 ? how.firstChunkBytes : heldChunk;
   Chunk chunk{begin, begin + std::min(first, end - begin)};
   chunk.reach = chunk.to + std::min(chunkSize(how), end - chunk.to);
   return chunk;
