@@ -257,16 +257,32 @@ void convertInto(Chunk& chunk, Series& series, const Fill& fill) {
   chunk.rising = chunk.same && range.rising;
 }
 
-// Converts chunk `i` from `bytes`, the bytes from its first border to its end that its count read,
-// behind the lead of a block, once the chunks before it give it its place; unless that takes too
-// long, or the pass stops, or the series has no room for it yet.
-void convertHeldChunk(const Reading& reading, std::vector<Chunk>& chunks, std::size_t i,
-                      Counting& counting, char* bytes, Series& series) {
+// Whether the chunks before chunk `i` are counted, which gives it its place, within
+// longestWaitForPlace, or before the pass stops. Where they are not, `stalledAt` keeps how far the
+// counted chunks reached then; while they reach no further, the chunk that holds them up is still
+// on a thread that has lost its processor, and the thread's next chunks do not wait for it.
+bool awaitPlace(const Counting& counting, std::size_t i, std::size_t& stalledAt) {
+  std::size_t prefix = counting.prefix.load(std::memory_order_acquire);
+  if (prefix > i) return true;
+  if (prefix == stalledAt) return false;
   const auto deadline = std::chrono::steady_clock::now() + longestWaitForPlace;
-  while (counting.prefix.load(std::memory_order_acquire) <= i) {
-    if (counting.stop || std::chrono::steady_clock::now() > deadline) return;
+  while ((prefix = counting.prefix.load(std::memory_order_acquire)) <= i) {
+    if (counting.stop || std::chrono::steady_clock::now() > deadline) {
+      stalledAt = prefix;
+      return false;
+    }
     std::this_thread::yield();
   }
+  return true;
+}
+
+// Converts chunk `i` from `bytes`, the bytes from its first border to its end that its count read,
+// behind the lead of a block, once the chunks before it give it its place (awaitPlace); unless
+// the series has no room for it yet.
+void convertHeldChunk(const Reading& reading, std::vector<Chunk>& chunks, std::size_t i,
+                      const Counting& counting, char* bytes, Series& series,
+                      std::size_t& stalledAt) {
+  if (!awaitPlace(counting, i, stalledAt)) return;
   Chunk& chunk = chunks[i];
   if (chunk.first + chunk.kept > series.size()) return;
   // The bytes in front of the first border belong to the chunk before.
@@ -292,6 +308,7 @@ void countInTurn(const Reading& reading, std::vector<Chunk>& chunks, Counting& c
       block.data,
       std::min(block.size, std::clamp<std::size_t>(reading.how.blockSize, 1, defaultBlockSize))};
   const bool convert = reading.how.readOnce && !series.empty();
+  std::size_t stalledAt = std::numeric_limits<std::size_t>::max();
   for (std::size_t i = counting.next++; i < bound && !counting.stop; i = counting.next++) {
     Chunk& chunk = chunks[i];
     const auto wanted =
@@ -302,7 +319,7 @@ void countInTurn(const Reading& reading, std::vector<Chunk>& chunks, Counting& c
                 held ? *held : countChunk(reading, chunks, i, counted, counting));
     if (convert && held == Counted::whole) {
       convertHeldChunk(reading, chunks, i, counting, block.data + (chunk.begin - chunk.from),
-                       series);
+                       series, stalledAt);
     }
   }
 }
