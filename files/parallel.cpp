@@ -202,16 +202,18 @@ std::optional<Counted> countHeldChunk(const Reading& reading, Chunk& chunk, bool
   if (heldEnd < chunk.to) return std::nullopt;
   // The first whitespace from `from` on, short of `limit`; `limit` where there is none.
   const auto whitespace = [&](std::uint64_t from, std::uint64_t limit) {
-    const char* const start = held.data() + (from - chunk.from);
-    const char* const stop = held.data() + (limit - chunk.from);
+    const char* const start = held.data() + static_cast<std::size_t>(from - chunk.from);
+    const char* const stop = held.data() + static_cast<std::size_t>(limit - chunk.from);
     return from + static_cast<std::uint64_t>(
                       std::find_if(start, stop, [](char c) { return isSpace(c); }) - start);
   };
   chunk.begin = first ? chunk.from : whitespace(chunk.from, chunk.to);
   if (chunk.begin == chunk.to && chunk.to != reading.end) return Counted::noWhitespace;
   bool inToken = false;
-  chunk.tokens = reading.scanner.countTokens(
-      held.substr(chunk.begin - chunk.from, chunk.to - chunk.begin), inToken);
+  chunk.tokens =
+      reading.scanner.countTokens(held.substr(static_cast<std::size_t>(chunk.begin - chunk.from),
+                                              static_cast<std::size_t>(chunk.to - chunk.begin)),
+                                  inToken);
   chunk.end = chunk.to;
   if (chunk.to == reading.end) return Counted::whole;
   const std::uint64_t searched = std::min(heldEnd, chunk.reach);
@@ -287,7 +289,7 @@ void convertHeldChunk(const Reading& reading, std::vector<Chunk>& chunks, std::s
   if (chunk.first + chunk.kept > series.size()) return;
   // The bytes in front of the first border belong to the chunk before.
   std::fill(bytes - files_internal::blockLead, bytes, ' ');
-  const std::string_view held(bytes, chunk.end - chunk.begin);
+  const std::string_view held(bytes, static_cast<std::size_t>(chunk.end - chunk.begin));
   convertInto(chunk, series, [&](SeriesRange& range, std::size_t limit) {
     return reading.scanner.fillTokenValuesFromBytes(held, range, limit);
   });
@@ -318,8 +320,9 @@ void countInTurn(const Reading& reading, std::vector<Chunk>& chunks, Counting& c
     noteCounted(counting, chunks, i,
                 held ? *held : countChunk(reading, chunks, i, counted, counting));
     if (convert && held == Counted::whole) {
-      convertHeldChunk(reading, chunks, i, counting, block.data + (chunk.begin - chunk.from),
-                       series, stalledAt);
+      convertHeldChunk(reading, chunks, i, counting,
+                       block.data + static_cast<std::size_t>(chunk.begin - chunk.from), series,
+                       stalledAt);
     }
   }
 }

@@ -422,8 +422,8 @@ TEST_F(ThreadedReaders, ReadAFileChangedBetweenThePassesOnceMoreOnOneThread) {
          std::filesystem::last_write_time("input/f.txt", time);
        }},
       // The same size and the same token places, its first byte now 2: only its time says that
-      // it changed, where the system keeps it finely enough (Windows keeps seconds, and would
-      // judge the new version whole on the threads). A formatted file's count is now 2.
+      // it changed, where the system keeps it finely enough (Windows keeps seconds). A formatted
+      // file's count is now 2.
       {"rewritten",
        [] {
          std::fstream file("input/f.txt", std::ios::in | std::ios::out | std::ios::binary);
@@ -442,10 +442,9 @@ TEST_F(ThreadedReaders, ReadAFileChangedBetweenThePassesOnceMoreOnOneThread) {
   for (const auto& reader : readers) {
     for (const auto& c : cases) {
 #if defined(_WIN32)
-      // Unseen there, the rewrite leaves the threads the count read before it: 4 where it is 2.
-      if (std::string_view(reader.name) == "formatted" && std::string_view(c.name) == "rewritten") {
-        continue;
-      }
+      // Unseen there, the rewrite leaves the threads the version that they read before it: its
+      // values, and a formatted file's count of 4 where it is now 2.
+      if (std::string_view(c.name) == "rewritten") continue;
 #endif
       SCOPED_TRACE(std::string(reader.name) + ", " + c.name);
       writeFile("input/f.txt", reader.content);
