@@ -44,8 +44,8 @@ constexpr std::chrono::microseconds longestWaitForPlace{1000};
 // whole blocks.
 constexpr std::size_t firstLook = 256;
 
-// A run of bytes that no token crosses. The facts of each pass are its own, so that each thread
-// writes only the chunk that it reads.
+// A run of bytes that no token crosses. A thread writes only the chunk that it reads, but for its
+// place, which the thread that finds the chunks before it counted writes under the pass's lock.
 struct Chunk {
   // Its even start, where the search for its first border starts, the next chunk's, where the
   // search for its end starts (or the end of the input), and where that search gives up: the
