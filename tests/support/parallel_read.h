@@ -70,14 +70,15 @@ inline Series valuesReadInParallel(std::string_view bytes, const ParallelRead& h
 inline Series valuesReadInParallel(std::string_view bytes, std::size_t threads,
                                    std::size_t blockSize = defaultBlockSize,
                                    std::size_t limit = std::numeric_limits<std::size_t>::max(),
-                                   const TokenScanner* scanner = nullptr,
-                                   bool startThreads = true) {
+                                   const TokenScanner* scanner = nullptr, bool startThreads = true,
+                                   bool readOnce = true) {
   const std::uint64_t even =
       std::max<std::uint64_t>(bytes.size() / std::max<std::size_t>(threads, 1), 1);
   ParallelRead how = inChunksOf(threads, even, even);
   how.blockSize = blockSize;
   how.scanner = scanner;
   how.startThreads = startThreads;
+  how.readOnce = readOnce;
   return valuesReadInParallel(bytes, how, limit);
 }
 

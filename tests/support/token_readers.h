@@ -45,23 +45,24 @@ inline TokenReader readerOf(const TokenScanner& scanner) {
 }
 
 // A scanner as the threaded reader runs it, over 2 to 16 chunks of the text by its length, each
-// read as from a file at its offsets; all on this thread, as where no thread can be started,
-// since the tables read thousands of texts (the seam tests and the fuzz target start the
-// threads). It throws, saying why, where its two passes read different bytes, which the same
-// text never should, or where its verdict is not that of the values it read.
-inline TokenReader chunkedReaderOf(const TokenScanner& scanner) {
-  return {std::string(scanner.name) + " scanner in chunks",
-          [&scanner](std::string_view text, Series& series, std::size_t limit,
-                     std::size_t blockSize) -> std::size_t {
-            const Series values =
-                valuesReadInParallel(text, 2 + text.size() % 15, blockSize, limit, &scanner, false);
+// read as from a file at its offsets, and converted from the bytes that its count read or, where
+// not `readOnce`, read again as a chunk is whose place came late; all on this thread, as where no
+// thread can be started, since the tables read thousands of texts (the seam tests and the fuzz
+// target start the threads). It throws, saying why, where its two passes read different bytes,
+// which the same text never should, or where its verdict is not that of the values it read.
+inline TokenReader chunkedReaderOf(const TokenScanner& scanner, bool readOnce) {
+  return {std::string(scanner.name) + " scanner in chunks" + (readOnce ? "" : ", read again"),
+          [&scanner, readOnce](std::string_view text, Series& series, std::size_t limit,
+                               std::size_t blockSize) -> std::size_t {
+            const Series values = valuesReadInParallel(text, 2 + text.size() % 15, blockSize, limit,
+                                                       &scanner, false, readOnce);
             series.insert(series.end(), values.begin(), values.end());
             return values.size();
           }};
 }
 
 // Each reader that must give the rule's values: every scanner that this processor runs, in one
-// pass and in chunks. A new
+// pass and in chunks, each way. A new
 // reader joins every check here: a reader of files by an entry that writes the text to a scratch
 // file (tests/support/scratch.h) and reads it back, one entry for each way it is to be tried,
 // such as each thread count.
@@ -69,7 +70,11 @@ inline const std::vector<TokenReader>& tokenReaders() {
   static const std::vector<TokenReader> readers = [] {
     std::vector<TokenReader> all;
     std::ranges::transform(availableScanners(), std::back_inserter(all), readerOf);
-    std::ranges::transform(availableScanners(), std::back_inserter(all), chunkedReaderOf);
+    for (const bool readOnce : {true, false}) {
+      std::ranges::transform(
+          availableScanners(), std::back_inserter(all),
+          [readOnce](const TokenScanner& scanner) { return chunkedReaderOf(scanner, readOnce); });
+    }
     return all;
   }();
   return readers;
