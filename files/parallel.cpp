@@ -78,7 +78,7 @@ std::uint64_t chunkSize(const ParallelRead& how) {
 }
 
 // The first chunk, small enough to be counted before any thread starts, so that a count which it
-// holds starts none; the search for its end gives up where the smallest chunk after it would.
+// holds starts none; the search for its end gives up where the chunk after it ends.
 Chunk firstChunk(std::uint64_t begin, std::uint64_t end, const ParallelRead& how) {
   const std::uint64_t first = how.firstChunkBytes != 0 ? how.firstChunkBytes : heldChunk;
   Chunk chunk{begin, begin + std::min(first, end - begin)};
@@ -305,8 +305,8 @@ void countInTurn(const Reading& reading, std::vector<Chunk>& chunks, Counting& c
   files_internal::FallbackBlock fallback;  // NOLINT(*-member-init): read into before it is used.
   const files_internal::Block block =
       files_internal::allocateBlock(defaultBlockSize, storage, fallback);
-  // Never larger than the usual block, which is large enough for a count.
-  const files_internal::Block counted{
+  // For a chunk that one read does not hold: the same block, read `blockSize` bytes at a time.
+  const files_internal::Block inBlocks{
       block.data,
       std::min(block.size, std::clamp<std::size_t>(reading.how.blockSize, 1, defaultBlockSize))};
   const bool convert = reading.how.readOnce && !series.empty();
@@ -318,7 +318,7 @@ void countInTurn(const Reading& reading, std::vector<Chunk>& chunks, Counting& c
     const std::optional<Counted> held = countHeldChunk(
         reading, chunk, i == 0, {block.data, reading.read(chunk.from, block.data, wanted)});
     noteCounted(counting, chunks, i,
-                held ? *held : countChunk(reading, chunks, i, counted, counting));
+                held ? *held : countChunk(reading, chunks, i, inBlocks, counting));
     if (convert && held == Counted::whole) {
       convertHeldChunk(reading, chunks, i, counting,
                        block.data + static_cast<std::size_t>(chunk.begin - chunk.from), series,
@@ -415,17 +415,15 @@ void countChunks(const Reading& reading, std::vector<Chunk>& chunks, Counting& c
 
 // The second pass: converts each chunk that the first did not, taken in turn by the threads.
 void convertChunks(const Reading& reading, std::span<Chunk> chunks, Series& series) {
-  std::vector<std::size_t> left;
-  for (std::size_t i = 0; i < chunks.size(); ++i) {
-    if (!chunks[i].converted) left.push_back(i);
-  }
-  if (left.empty()) return;
+  const auto left = static_cast<std::size_t>(
+      std::count_if(chunks.begin(), chunks.end(), [](const Chunk& c) { return !c.converted; }));
+  if (left == 0) return;
   std::atomic<std::size_t> next{0};
   runOnThreads(
-      std::clamp<std::size_t>(reading.how.threads, 1, left.size()),
+      std::clamp<std::size_t>(reading.how.threads, 1, left),
       [&](std::size_t) {
-        for (std::size_t k = next++; k < left.size(); k = next++) {
-          convertChunk(reading, chunks[left[k]], left[k] == 0, series);
+        for (std::size_t i = next++; i < chunks.size(); i = next++) {
+          if (!chunks[i].converted) convertChunk(reading, chunks[i], i == 0, series);
         }
       },
       reading.how.startThreads);
